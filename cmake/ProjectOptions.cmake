@@ -1,0 +1,20 @@
+# One interface target carries the language level, the warnings and the sanitizers,
+# so every library, program and test of the project is built the same way.
+option(BUKVOMES_WERROR "Treat compiler warnings as errors" OFF)
+option(BUKVOMES_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+add_library(bukvomes_options INTERFACE)
+target_compile_features(bukvomes_options INTERFACE cxx_std_20)
+target_compile_options(bukvomes_options INTERFACE
+    -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual)
+if(BUKVOMES_WERROR)
+    target_compile_options(bukvomes_options INTERFACE -Werror)
+endif()
+if(BUKVOMES_SANITIZE)
+    target_compile_options(bukvomes_options INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(bukvomes_options INTERFACE -fsanitize=address,undefined)
+endif()
+# Our bytes are Windows-1251, never UTF-8: every conversion to QString must be explicit.
+target_compile_definitions(bukvomes_options INTERFACE
+    QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+// The six data files of the working folder and what their lists hold before loading.
+namespace data_files {
+
+inline constexpr const char* kDictionary = "slova.txt";
+inline constexpr const char* kWordList = "spisok.txt";
+inline constexpr const char* kScores = "scores.txt";
+inline constexpr const char* kSettings = "settings.txt";
+inline constexpr const char* kPhrases = "Fraz.txt";
+inline constexpr const char* kAdmins = "Admins.txt";
+
+inline constexpr std::string_view kDictionaryInitial = "Memo1\r\n";
+inline constexpr std::string_view kWordListInitial = "Memo2\r\n";
+inline constexpr std::string_view kScoresInitial = "\r\n";
+inline constexpr std::string_view kSettingsInitial = "";
+inline constexpr std::string_view kPhrasesInitial = "Fraz\r\n";
+inline constexpr std::string_view kAdminsInitial = "Admins\r\n";
+
+}  // namespace data_files

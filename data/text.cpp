@@ -1,0 +1,76 @@
+#include "data/text.h"
+
+#include <array>
+
+#include "data/encoding.h"
+
+namespace text {
+namespace {
+
+std::array<char, 256> buildUpperTable() {
+    std::array<char, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        table[b] = static_cast<char>(b);
+    }
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const char32_t cp = encoding::codePointOf(c);
+        const char32_t up = encoding::upperCodePoint(cp);
+        if (up == cp) {
+            continue;
+        }
+        if (const auto byte = encoding::byteOf(up)) {
+            table[b] = *byte;
+        }
+    }
+    return table;
+}
+
+}  // namespace
+
+char upperChar(char c) {
+    static const std::array<char, 256> table = buildUpperTable();
+    return table[static_cast<unsigned char>(c)];
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        c = upperChar(c);
+    }
+    return out;
+}
+
+std::size_t posOf(std::string_view needle, std::string_view haystack) {
+    if (needle.empty()) {
+        return 0;
+    }
+    const auto at = haystack.find(needle);
+    return at == std::string_view::npos ? 0 : at + 1;
+}
+
+bool contains(std::string_view haystack, std::string_view needle) {
+    return posOf(needle, haystack) != 0;
+}
+
+std::size_t posOfIgnoringCase(std::string_view needle, std::string_view haystack) {
+    return posOf(upper(needle), upper(haystack));
+}
+
+bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
+    return posOfIgnoringCase(needle, haystack) != 0;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upperChar(a[i]) != upperChar(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace text

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The game's outputs and inputs beyond its data, one small interface each, so that every
+// rule runs in a unit test with fakes. The main window implements them from its widgets.
+
+/// The chat host as the game sees it: where packets go, and the sending itself.
+class ChatLink {
+public:
+    virtual ~ChatLink() = default;
+    virtual std::string RemoteHost() const = 0;
+    virtual std::uint16_t RemotePort() const = 0;
+    virtual void SetRemote(const std::string& host, std::uint16_t port) = 0;
+    /// Sends one datagram; the result is the byte count sent, 0 or -1 when nothing went.
+    virtual int SendText(std::string_view bytes) = 0;
+};
+
+/// Indexes for drawing words; seeded from the clock at each game start.
+class RandomSource {
+public:
+    virtual ~RandomSource() = default;
+    virtual void seedFromClock() = 0;
+    /// An index from 0 to count - 1; count is at least 1.
+    virtual std::size_t index(std::size_t count) = 0;
+};
+
+/// The periodic word timer. It ticks while on and its period is not 0.
+class WordTimer {
+public:
+    virtual ~WordTimer() = default;
+    virtual bool isOn() const = 0;
+    /// Turns the timer on; when it is on already, the current period runs on.
+    virtual void switchOn() = 0;
+    /// Off and on again: the next tick comes one full period from now.
+    virtual void restart() = 0;
+    virtual std::uint32_t period() const = 0;
+    /// A different period re-arms the timer from now; the same one changes nothing.
+    virtual void setPeriod(std::uint32_t milliseconds) = 0;
+};
+
+/// What the chat can make the operator's window do.
+class GameWindow {
+public:
+    virtual ~GameWindow() = default;
+    virtual void hideWindow() = 0;
+    virtual void showWindow() = 0;
+    /// The record of the latest channel message, kept in the window's hidden field.
+    virtual void setLastMessage(const std::string& line) = 0;
+};
+
+/// Local time of day in the system's long format, "21:05:09".
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::string timeOfDay() const = 0;
+};

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up and builds the bot, prepares a working folder from defaults/ (never over an
+# existing one) and starts the bot there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build
+
+workdir="${BUKVOMES_WORKDIR:-work}"
+if [ ! -d "$workdir" ]; then
+    mkdir -p "$workdir"
+    cp defaults/slova.txt defaults/spisok.txt defaults/scores.txt defaults/settings.txt \
+        defaults/Fraz.txt defaults/Admins.txt "$workdir"/
+    echo "Prepared the working folder $workdir from defaults/"
+fi
+cd "$workdir"
+exec "$root/build/bukvomes"
