@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/operator_settings.h"
 #include "game/dictionary.h"
 #include "game/game_state.h"
 #include "game/score_table.h"
@@ -12,7 +13,6 @@
 #include "link/packet.h"
 
 class LineList;
-class OperatorSettings;
 
 /// The lists the game reads, all owned by the main window.
 struct GameData {
