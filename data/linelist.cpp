@@ -1,14 +1,13 @@
 #include "data/linelist.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
 
 namespace {
 
@@ -98,15 +97,60 @@ LineList::LineList(std::string_view initialText) : m_text(normaliseLineBreaks(in
     reindex();
 }
 
+LineList::LineList(LineList&& other)
+    : m_text(std::move(other.m_text)),
+      m_starts(std::move(other.m_starts)),
+      m_revision(other.m_revision) {
+    other.SetText({});
+}
+
+LineList& LineList::operator=(const LineList& other) {
+    if (this != &other) {
+        adopt(other.m_text, other.m_starts, other.m_revision);
+    }
+    return *this;
+}
+
+LineList& LineList::operator=(LineList&& other) {
+    if (this != &other) {
+        adopt(std::move(other.m_text), std::move(other.m_starts), other.m_revision);
+        other.SetText({});
+    }
+    return *this;
+}
+
+void LineList::adopt(std::string text, std::vector<std::size_t> starts, std::uint64_t revision) {
+    m_text = std::move(text);
+    m_starts = std::move(starts);
+    // Past both, so that no reader can see a revision it has cached before.
+    m_revision = std::max(m_revision, revision) + 1;
+}
+
 void LineList::Load(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
+    // Plain descriptors: a stream would report a folder or a failed read as an empty file
+    // or as its own exception, and errno would not be kept for the message.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         throw FileError(openFailure(fileName, errno));
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw FileError(openFailure(fileName, errno));
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw FileError(openFailure(fileName, err));
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
+    ::close(fd);
     const auto zero = bytes.find('\0');
     if (zero != std::string::npos) {
         bytes.resize(zero);
@@ -115,6 +159,10 @@ void LineList::Load(const std::string& fileName) {
 }
 
 void LineList::Save(const std::string& fileName) const {
+    // The rename would replace a file its owner made read-only; creating it anew would not.
+    if (::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        throw FileError(createFailure(fileName, errno));
+    }
     std::string tempName;
     const int fd = createTemporary(fileName, tempName);
     if (fd < 0) {

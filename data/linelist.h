@@ -19,6 +19,13 @@ class LineList {
 public:
     LineList() { reindex(); }
     explicit LineList(std::string_view initialText);
+    LineList(const LineList&) = default;
+    /// The source is left an empty list.
+    LineList(LineList&& other);
+    /// An assigned list is changed: its revision moves on past both lists' revisions.
+    LineList& operator=(const LineList& other);
+    LineList& operator=(LineList&& other);
+    ~LineList() = default;
 
     void Load(const std::string& fileName);
     /// Replaces the file whole: a temporary file in the same folder is renamed over it.
@@ -42,6 +49,7 @@ private:
     std::size_t pieces() const { return m_starts.size(); }
     std::size_t pieceEnd(std::size_t i) const;
     void reindex();
+    void adopt(std::string text, std::vector<std::size_t> starts, std::uint64_t revision);
 
     std::string m_text;
     std::vector<std::size_t> m_starts;  // start of each CR LF-separated piece of m_text

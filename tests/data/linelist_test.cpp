@@ -1,0 +1,513 @@
+#include "data/linelist.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/data_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> folderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> linesOf(const LineList& list) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        lines.push_back(list.Get(i));
+    }
+    return lines;
+}
+
+// The operator's message of a failed call, or "" when it succeeded.
+std::string failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const FileError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// Runs `body` in a forked child (so process limits and identities stay there) and hands
+// back the text it returned.
+std::string inChild(const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string result = body();
+        const ssize_t n = ::write(fds[1], result.data(), result.size());
+        ::_exit(n == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+        result.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    return result;
+}
+
+// Root may write anywhere, so permission cases run as "nobody" in a child.
+bool becomeUnprivileged() {
+    if (::geteuid() != 0) {
+        return true;
+    }
+    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+// Each test works in a fresh folder that is also the working directory, so relative names
+// and the full paths in messages can both be checked.
+class LineListFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "linelist-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = fs::canonical(pattern);
+        fs::permissions(m_dir, fs::perms(0755));  // reachable by an unprivileged child
+        m_previous = fs::current_path();
+        fs::current_path(m_dir);
+    }
+    void TearDown() override {
+        fs::current_path(m_previous);
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir)) {
+            if (entry.is_directory()) {
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+            }
+        }
+        fs::remove_all(m_dir);
+    }
+
+    fs::path m_dir;
+    fs::path m_previous;
+};
+
+TEST(LineListLoad, EveryLineBreakIsHeldAsCrLf) {
+    struct Row {
+        const char* name;
+        std::string file;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {"CR LF with final break", "a\r\nb\r\n", "a\r\nb\r\n", {"a", "b"}},
+        {"CR LF without final break", "a\r\nb", "a\r\nb", {"a", "b"}},
+        {"lone LF", "a\nb\n", "a\r\nb\r\n", {"a", "b"}},
+        {"lone CR", "a\rb", "a\r\nb", {"a", "b"}},
+        {"LF CR is two breaks", "a\n\rb", "a\r\n\r\nb", {"a", "", "b"}},
+        {"mixed with empty lines", "a\r\n\rb\n\n", "a\r\n\r\nb\r\n\r\n", {"a", "", "b", ""}},
+        {"empty file", "", "", {}},
+        {"one break", "\n", "\r\n", {""}},
+        {"cut at the first zero byte",
+         std::string("ab\r\ncd\0ef\r\n", 11),
+         "ab\r\ncd",
+         {"ab", "cd"}},
+        {"zero byte first", std::string("\0ab", 3), "", {}},
+        // "Кот\r\nёж"
+        {"Cyrillic bytes as they are",
+         "\xCA\xEE\xF2\n\xB8\xE6",
+         "\xCA\xEE\xF2\r\n\xB8\xE6",
+         {"\xCA\xEE\xF2", "\xB8\xE6"}},
+    };
+    std::string pattern = (fs::path(::testing::TempDir()) / "load-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(pattern, row.file);
+        LineList list("old\r\n");
+        list.Load(pattern);
+        EXPECT_EQ(list.Text(), row.text);
+        EXPECT_EQ(linesOf(list), row.lines);
+    }
+    fs::remove(pattern);
+}
+
+TEST(LineListGet, CutsLongLinesAndIsEmptyPastTheEnd) {
+    const std::string longLine(5000, 'x');
+    const LineList list(std::string(4096, 'y') + "\r\n" + longLine + "\r\nz");
+    ASSERT_EQ(list.Count(), 3u);
+    EXPECT_EQ(list.Get(0), std::string(4096, 'y'));
+    EXPECT_EQ(list.Get(1), std::string(4096, 'x'));
+    EXPECT_EQ(list.Get(2), "z");
+    EXPECT_EQ(list.Get(3), "");
+    EXPECT_EQ(list.Get(3 + 5), "");
+    EXPECT_EQ(list.Get(SIZE_MAX), "");
+    EXPECT_EQ(list.Text().size(), 4096 + 2 + 5000 + 2 + 1u) << "Text keeps the long line whole";
+    EXPECT_EQ(LineList().Get(0), "");
+}
+
+TEST(LineListPut, ReachesTheEmptyLastLineAndNeverAdds) {
+    struct Row {
+        const char* name;
+        std::string before;
+        std::size_t index;
+        std::string s;
+        std::string after;
+    };
+    const Row rows[] = {
+        {"first line", "a\r\nb", 0, "x", "x\r\nb"},
+        {"last counted line", "a\r\nb", 1, "x", "a\r\nx"},
+        {"line with final break", "a\r\nb\r\n", 1, "x", "a\r\nx\r\n"},
+        {"Count without final break does nothing", "a\r\nb", 2, "x", "a\r\nb"},
+        {"Count reaches the empty last line", "a\r\nb\r\n", 2, "x", "a\r\nb\r\nx"},
+        {"Count + 1 does nothing", "a\r\nb\r\n", 3, "x", "a\r\nb\r\n"},
+        {"far index does nothing", "a", SIZE_MAX, "x", "a"},
+        {"empty list, line 0", "", 0, "x", "x"},
+        {"empty list, line 1 does nothing", "", 1, "x", ""},
+        {"one empty line, line 0", "\r\n", 0, "x", "x\r\n"},
+        {"one empty line, its empty last line", "\r\n", 1, "x", "\r\nx"},
+        {"emptying a line", "a\r\nb", 0, "", "\r\nb"},
+        {"a break inside becomes CR LF", "a\r\nb", 0, "x\ny", "x\r\ny\r\nb"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LineList list(row.before);
+        list.Put(row.index, row.s);
+        EXPECT_EQ(list.Text(), row.after);
+    }
+}
+
+TEST(LineListAdd, KeepsWhetherTheTextEndsWithABreak) {
+    struct Row {
+        const char* name;
+        std::string before;
+        std::string s;
+        std::string after;
+        std::size_t count;
+    };
+    const Row rows[] = {
+        {"empty list gets a final break", "", "x", "x\r\n", 1},
+        {"no final break stays without", "a", "x", "a\r\nx", 2},
+        {"final break stays", "a\r\n", "x", "a\r\nx\r\n", 2},
+        {"after one empty line", "\r\n", "x", "\r\nx\r\n", 2},
+        {"after an empty counted line", "a\r\n\r\n", "x", "a\r\n\r\nx\r\n", 3},
+        {"empty line to a list with final break", "a\r\n", "", "a\r\n\r\n", 2},
+        {"a break inside becomes CR LF", "a\r\n", "x\ry", "a\r\nx\r\ny\r\n", 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LineList list(row.before);
+        list.Add(row.s);
+        EXPECT_EQ(list.Text(), row.after);
+        EXPECT_EQ(list.Count(), row.count);
+    }
+}
+
+TEST(LineListInitial, EachListHoldsItsInitialContentBeforeLoading) {
+    struct Row {
+        const char* file;
+        std::string_view initial;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {data_files::kDictionary, data_files::kDictionaryInitial, "Memo1\r\n", {"Memo1"}},
+        {data_files::kWordList, data_files::kWordListInitial, "Memo2\r\n", {"Memo2"}},
+        {data_files::kScores, data_files::kScoresInitial, "\r\n", {""}},
+        {data_files::kSettings, data_files::kSettingsInitial, "", {}},
+        {data_files::kPhrases, data_files::kPhrasesInitial, "Fraz\r\n", {"Fraz"}},
+        {data_files::kAdmins, data_files::kAdminsInitial, "Admins\r\n", {"Admins"}},
+    };
+    const std::vector<std::string> names = {"slova.txt",    "spisok.txt", "scores.txt",
+                                            "settings.txt", "Fraz.txt",   "Admins.txt"};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].file);
+        EXPECT_EQ(rows[i].file, names[i]);
+        const LineList list(rows[i].initial);
+        EXPECT_EQ(list.Text(), rows[i].text);
+        EXPECT_EQ(linesOf(list), rows[i].lines);
+    }
+}
+
+TEST(LineListRevision, ChangesWithEveryChange) {
+    struct Row {
+        const char* name;
+        std::function<void(LineList&)> change;
+    };
+    const Row rows[] = {
+        {"Put", [](LineList& l) { l.Put(0, "x"); }},
+        {"Add", [](LineList& l) { l.Add("x"); }},
+        {"SetText", [](LineList& l) { l.SetText("x"); }},
+        {"copy assignment", [](LineList& l) { l = LineList("x"); }},
+        {"assignment from a list with the same revision",
+         [](LineList& l) {
+             LineList other("y");
+             other.Put(0, "z");
+             l = other;
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LineList list("a\r\n");
+        list.Put(0, "a");
+        const auto before = list.Revision();
+        row.change(list);
+        EXPECT_NE(list.Revision(), before);
+    }
+}
+
+TEST(LineListRevision, AMovedFromListIsAnEmptyListThatHasChanged) {
+    for (const bool byAssignment : {false, true}) {
+        SCOPED_TRACE(byAssignment ? "move assignment" : "move construction");
+        LineList source("a\r\nb");
+        const auto before = source.Revision();
+        LineList target("t");
+        if (byAssignment) {
+            target = std::move(source);
+        } else {
+            LineList moved(std::move(source));
+            target = moved;
+        }
+        EXPECT_EQ(target.Text(), "a\r\nb");
+        EXPECT_EQ(source.Text(), "");  // NOLINT(bugprone-use-after-move): the state is defined
+        EXPECT_EQ(source.Count(), 0u);
+        EXPECT_EQ(source.Get(0), "");
+        EXPECT_NE(source.Revision(), before);
+    }
+}
+
+TEST_F(LineListFiles, RevisionChangesWithLoadButNotWithReadsOrSave) {
+    writeFile("f.txt", "a\r\n");
+    LineList list;
+    auto before = list.Revision();
+    list.Load("f.txt");
+    EXPECT_NE(list.Revision(), before);
+
+    before = list.Revision();
+    (void)list.Count();
+    (void)list.Get(0);
+    (void)list.Text();
+    list.Save("g.txt");
+    EXPECT_EQ(list.Revision(), before);
+}
+
+TEST_F(LineListFiles, ACountDoesNotDependOnTheFinalBreak) {
+    writeFile("with.txt", "a\r\nb\r\n");
+    writeFile("without.txt", "a\r\nb");
+    LineList with;
+    LineList without;
+    with.Load("with.txt");
+    without.Load("without.txt");
+    EXPECT_EQ(with.Count(), without.Count());
+}
+
+TEST_F(LineListFiles, SaveWritesTextByteForByte) {
+    struct Row {
+        const char* name;
+        std::function<void(LineList&)> build;
+        std::string file;
+    };
+    const Row rows[] = {
+        {"loaded without final break, one Add",
+         [](LineList& l) {
+             writeFile("src.txt", "a\nb");
+             l.Load("src.txt");
+             l.Add("c");
+         },
+         "a\r\nb\r\nc"},
+        {"Add on an empty list", [](LineList& l) { l.Add("x"); }, "x\r\n"},
+        {"empty list", [](LineList&) {}, ""},
+        // "слова\r\nкот\r\n"
+        {"Cyrillic lines", [](LineList& l) { l.SetText("\xF1\xEB\xEE\xE2\xE0\n\xEA\xEE\xF2\n"); },
+         "\xF1\xEB\xEE\xE2\xE0\r\n\xEA\xEE\xF2\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile("out.txt", std::string(10000, 'o'));  // a longer old file leaves nothing behind
+        LineList list;
+        row.build(list);
+        list.Save("out.txt");
+        EXPECT_EQ(readFile("out.txt"), row.file);
+    }
+}
+
+TEST_F(LineListFiles, SaveReplacesTheFileWholeAndKeepsItsMode) {
+    writeFile("f.txt", "old\r\n");
+    fs::permissions("f.txt", fs::perms(0640));
+    const int reader = ::open("f.txt", O_RDONLY);
+    ASSERT_GE(reader, 0);
+
+    LineList("new\r\n").Save("f.txt");
+
+    EXPECT_EQ(readFile("f.txt"), "new\r\n");
+    EXPECT_EQ(fs::status("f.txt").permissions(), fs::perms(0640));
+    EXPECT_EQ(folderEntries(m_dir), std::vector<std::string>{"f.txt"}) << "no temporary file left";
+    // A reader that had the old file open still sees it whole: the new one was renamed over it.
+    char buffer[16] = {};
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer), "old\r\n");
+    ::close(reader);
+}
+
+TEST_F(LineListFiles, SaveOfANewFileGivesTheUsualMode) {
+    const mode_t mask = ::umask(022);
+    LineList("x").Save("new.txt");
+    ::umask(mask);
+    EXPECT_EQ(fs::status("new.txt").permissions(), fs::perms(0644));
+}
+
+TEST_F(LineListFiles, LoadFailuresNameTheFullPathAndTheSystemError) {
+    fs::create_directory("folder");
+    struct Row {
+        const char* name;
+        std::string file;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"missing, relative name", "missing.txt",
+         "Cannot open file \"" + (m_dir / "missing.txt").string() +
+             "\". No such file or directory"},
+        {"missing, absolute name", (m_dir / "none.txt").string(),
+         "Cannot open file \"" + (m_dir / "none.txt").string() + "\". No such file or directory"},
+        {"missing folder", "nofolder/a.txt",
+         "Cannot open file \"" + (m_dir / "nofolder/a.txt").string() +
+             "\". No such file or directory"},
+        {"a folder", "folder",
+         "Cannot open file \"" + (m_dir / "folder").string() + "\". Is a directory"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LineList list("kept\r\n");
+        const auto revision = list.Revision();
+        EXPECT_EQ(failureOf([&] { list.Load(row.file); }), row.message);
+        EXPECT_EQ(list.Text(), "kept\r\n");
+        EXPECT_EQ(list.Revision(), revision);
+    }
+}
+
+TEST_F(LineListFiles, LoadOfAnUnreadableFileFails) {
+    writeFile("secret.txt", "x");
+    fs::permissions("secret.txt", fs::perms(0600));
+    const std::string path = (m_dir / "secret.txt").string();
+    const std::string message = inChild([&] {
+        if (!becomeUnprivileged()) {
+            return std::string("cannot drop privileges");
+        }
+        LineList list;
+        return failureOf([&] { list.Load(path); });
+    });
+    EXPECT_EQ(message, "Cannot open file \"" + path + "\". Permission denied");
+}
+
+TEST_F(LineListFiles, SaveFailuresNameTheFullPathAndLeaveNothingBehind) {
+    fs::create_directories("full/sub");
+    writeFile("full/sub/x", "x");
+    struct Row {
+        const char* name;
+        std::string file;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"missing folder", "nofolder/a.txt",
+         "Cannot create file \"" + (m_dir / "nofolder/a.txt").string() +
+             "\". No such file or directory"},
+        {"a folder holding files", "full",
+         "Cannot create file \"" + (m_dir / "full").string() + "\". Is a directory"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const LineList list("x\r\n");
+        EXPECT_EQ(failureOf([&] { list.Save(row.file); }), row.message);
+        EXPECT_EQ(folderEntries(m_dir), std::vector<std::string>{"full"});
+        EXPECT_EQ(folderEntries(m_dir / "full"), std::vector<std::string>{"sub"});
+    }
+}
+
+TEST_F(LineListFiles, SaveIntoAnUnwritableFolderFailsToCreate) {
+    fs::create_directory("locked");
+    writeFile("locked/f.txt", "old");
+    fs::permissions("locked", fs::perms(0555));
+    const std::string path = (m_dir / "locked/f.txt").string();
+    const std::string message = inChild([&] {
+        if (!becomeUnprivileged()) {
+            return std::string("cannot drop privileges");
+        }
+        return failureOf([&] { LineList("new").Save(path); });
+    });
+    EXPECT_EQ(message, "Cannot create file \"" + path + "\". Permission denied");
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(folderEntries(m_dir / "locked"), std::vector<std::string>{"f.txt"});
+}
+
+// The rename would replace a file that its owner made read-only; a save must not, just as
+// creating it anew would not.
+TEST_F(LineListFiles, SaveOverAFileThatCannotBeWrittenFailsToCreate) {
+    fs::permissions(m_dir, fs::perms(0777));
+    writeFile("readonly.txt", "old");
+    fs::permissions("readonly.txt", fs::perms(0444));
+    const std::string path = (m_dir / "readonly.txt").string();
+    const std::string message = inChild([&] {
+        if (!becomeUnprivileged()) {
+            return std::string("cannot drop privileges");
+        }
+        return failureOf([&] { LineList("new").Save(path); });
+    });
+    EXPECT_EQ(message, "Cannot create file \"" + path + "\". Permission denied");
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(folderEntries(m_dir), std::vector<std::string>{"readonly.txt"});
+}
+
+TEST_F(LineListFiles, AShortWriteFailsAndLeavesTheOldFileWhole) {
+    const std::string old = "old content\r\n";
+    writeFile("f.txt", old);
+    const std::string message = inChild([&] {
+        // The disk "takes" only 100 bytes of any file.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return std::string("cannot limit the file size");
+        }
+        return failureOf([&] { LineList(std::string(1000, 'n')).Save("f.txt"); });
+    });
+    EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(readFile("f.txt"), old);
+    EXPECT_EQ(folderEntries(m_dir), std::vector<std::string>{"f.txt"});
+}
+
+}  // namespace
