@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "game/dictionary.h"
+#include "game/guess.h"
+#include "game_fixture.h"
+
+namespace {
+
+TEST(FitsLetters, ComparesByteCounts) {
+    struct Case {
+        const char* word;
+        const char* guess;
+        bool fits;
+    } const cases[] = {
+        {"кинолог", "инок", true},      {"кинолог", "лог", true},   {"кинолог", "колонии", false},
+        {"кинолог", "кинологи", false}, {"кинолог", "КИНО", false}, {"кинолог", "кинолог", false},
+        {"кинолог", "", true},          {"кинолог", "оолг", true},  {"кинолог", "ооолг", false},
+        {" кинолог ", "кинолог", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " / " + c.guess);
+        EXPECT_EQ(FitsLetters(cp(c.word), cp(c.guess)), c.fits);
+    }
+}
+
+TEST(Power, DoublesAndHoldsAtTheLimit) {
+    EXPECT_EQ(Power(2, 0), 1);
+    EXPECT_EQ(Power(2, -3), 1);
+    EXPECT_EQ(Power(2, 1), 2);
+    EXPECT_EQ(Power(2, 30), 1 << 30);
+    EXPECT_EQ(Power(2, 31), INT_MAX);
+    EXPECT_EQ(Power(2, 37), INT_MAX) << "a 40-letter word";
+    EXPECT_EQ(Power(-1, 3), -1);
+    EXPECT_EQ(PointsFor(3, true), 1);
+    EXPECT_EQ(PointsFor(6, true), 8);
+    EXPECT_EQ(PointsFor(6, false), 6);
+}
+
+TEST(Dictionary, FindsSpacedWordsIgnoringCaseAndFollowsEdits) {
+    LineList list(cp(" кино инок \r\n лог \r\nкот слон  два слова \r\n"));
+    Dictionary dict(list);
+    struct Case {
+        const char* word;
+        bool found;
+    } const cases[] = {
+        {"кино", true},       {"ИНОК", true},
+        {"лог", true},        {"кот", false} /* no space before */,
+        {"слон", true},       {"два слова", true},
+        {"два", true},        {"ин", false},
+        {"инок кино", false}, {"", true} /* two spaces in a row */,
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(dict.Contains(cp(c.word)), c.found);
+    }
+    list.Add(cp(" кот "));
+    EXPECT_TRUE(dict.Contains(cp("кот")));
+    list.SetText("");
+    EXPECT_FALSE(dict.Contains(cp("кино")));
+}
+
+class GuessTest : public GameTest {
+protected:
+    void SetUp() override {
+        dictionary.SetText(cp(" кино \r\n инок \r\n лог \r\n кинолог \r\n"));
+        settings.pieceChoice = Pieces::Forbidden;
+    }
+    /// The points announced for a guess, or -1 when there was no answer.
+    int judge(const char* guess) {
+        post(cp("Петя"), cp(guess));
+        const auto out = sent();
+        if (out.empty()) {
+            return -1;
+        }
+        EXPECT_EQ(out.size(), 1u);
+        const std::string prefix = cp("Петя") + "P3";
+        EXPECT_EQ(out[0].text.rfind(prefix, 0), 0u) << out[0];
+        return std::stoi(out[0].text.substr(prefix.size()));
+    }
+};
+
+TEST_F(GuessTest, PiecesForbiddenAndAllowed) {
+    struct Case {
+        const char* guess;
+        int forbidden;
+        int allowed;
+    } const cases[] = {
+        {"инок", 2, 2},      {"кино", -1, 2},      {"лог", -1, 1},
+        {"колонии", -1, -1}, {"кинологи", -1, -1}, {"КИНО", -1, -1},
+        {"ок", -1, -1},      {"кинолог", -1, -1},  {"кол", -1, -1} /* not in the dictionary */,
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.guess);
+        settings.pieceChoice = Pieces::Forbidden;
+        startWith(cp("кинолог"));
+        EXPECT_EQ(judge(c.guess), c.forbidden);
+        post("s", cp("!стоп"));
+        settings.pieceChoice = Pieces::Allowed;
+        startWith(cp("кинолог"));
+        EXPECT_EQ(judge(c.guess), c.allowed);
+        post("s", cp("!стоп"));
+        sent();
+    }
+}
+
+TEST_F(GuessTest, TheWholeMessageForAnAcceptedGuess) {
+    scores.SetText(cp("10=Аня\r\n1=Петя\r\n"));
+    startWith(cp("кинолог"));
+    post(cp("Петя"), cp("инок"));
+    EXPECT_EQ(sent(), (std::vector<Sent>{say(channel, cp("ПетяP32! Петя всего 3P42P5"))}));
+    EXPECT_EQ(game->state().UsedWords, cp(" инок "));
+    EXPECT_EQ(savedScores(), cp("10=Аня\r\n3=Петя\r\n"));
+    EXPECT_EQ(judge("ИНОК"), -1) << "fails the letter test";
+    EXPECT_EQ(judge("инок"), -1) << "already accepted for this word";
+}
+
+TEST_F(GuessTest, UsedWordsIgnoreCase) {
+    dictionary.SetText(cp(" Кино \r\n"));
+    settings.pieceChoice = Pieces::Allowed;
+    startWith(cp("Кинолог"));
+    game->state().UsedWords = cp(" КИНО ");
+    EXPECT_EQ(judge("Кино"), -1);
+}
+
+TEST_F(GuessTest, LetterRuleAndNeitherChoice) {
+    settings.power = false;
+    startWith(cp("кинолог"));
+    EXPECT_EQ(judge("инок"), 4);
+    settings.pieceChoice = Pieces::Neither;
+    EXPECT_EQ(judge("лог"), -1);
+}
+
+TEST_F(GuessTest, SpacedWordAndBareDictionary) {
+    settings.pieceChoice = Pieces::Allowed;
+    startWith(cp(" кинолог "));
+    EXPECT_EQ(judge("кинолог"), -1) << "the word itself, between its spaces";
+
+    dictionary.SetText(cp("кино инок лог"));
+    startWith(cp("кинолог"));
+    EXPECT_EQ(judge("инок"), 2);
+    EXPECT_EQ(judge("кино"), -1);
+    EXPECT_EQ(judge("лог"), -1);
+}
+
+TEST_F(GuessTest, AGuessIsPlayEvenWhenRejected) {
+    startWith(cp("кинолог"));
+    timer.advance(50000);
+    ASSERT_EQ(game->state().IdleWords, 1);
+    game->state().BotAddress = "10.0.0.7";  // so the intake itself does not count it
+    post(cp("Петя"), cp("гол"));
+    EXPECT_EQ(game->state().IdleWords, 0);
+}
+
+TEST_F(GuessTest, NicksThatCannotBeScoredNeverGuess) {
+    startWith(cp("кинолог"));
+    for (const std::string& nick : {std::string("a\r\n999=x"), std::string("a\nb"),
+                                    std::string("a\0b", 3), std::string(257, 'n')}) {
+        post(nick, cp("инок"));
+        EXPECT_TRUE(sent().empty());
+        post(nick, cp("!след"));
+        EXPECT_TRUE(sent().empty());
+    }
+    EXPECT_EQ(scores.Text(), "");
+    EXPECT_EQ(game->state().UsedWords, " ");
+    EXPECT_EQ(judge("инок"), 2) << "the guess is still free for a sound nick";
+}
+
+TEST_F(GuessTest, AMalformedLineNoLongerSilencesGuesses) {
+    scores.SetText(cp("12=Петя\r\nБоб\r\n"));
+    startWith(cp("кинолог"));
+    EXPECT_EQ(judge("инок"), 2);
+    EXPECT_EQ(savedScores(), cp("14=Петя\r\nБоб\r\n"));
+}
+
+TEST_F(GuessTest, FailedSaveLeavesTheGuessOpen) {
+    startWith(cp("кинолог"));
+    blockScoresFile();
+    EXPECT_THROW(post(cp("Петя"), cp("инок")), FileError);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(game->state().UsedWords, " ");
+}
+
+}  // namespace
