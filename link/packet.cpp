@@ -6,10 +6,32 @@
 #include "data/encoding.h"
 #include "data/intconv.h"
 
+namespace {
+
+// UTF-8 for the reader, with every byte that would not show (or would end the quotes)
+// written as \xNN.
+std::string printable(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || b == 0x98 || c == '"' || c == '\\') {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        } else {
+            out += encoding::toUtf8(std::string_view(&c, 1));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::ostream& operator<<(std::ostream& os, const ChatMessage& m) {
-    return os << "{Nick=\"" << encoding::toUtf8(m.Nick) << "\" Address=\""
-              << encoding::toUtf8(m.Address) << "\" Channel=\"" << encoding::toUtf8(m.Channel)
-              << "\" Text=\"" << encoding::toUtf8(m.Text) << "\"}";
+    return os << "{Nick=\"" << printable(m.Nick) << "\" Address=\"" << printable(m.Address)
+              << "\" Channel=\"" << printable(m.Channel) << "\" Text=\"" << printable(m.Text)
+              << "\"}";
 }
 
 std::string PackInt(std::int32_t n) {
@@ -106,9 +128,9 @@ ChatMessage ScanChatMessage(std::string_view d) {
     const std::int64_t t = s + q + 3;
     const std::int64_t r = zeroPosition(d, t + 1, 30);
     m.Channel = take(d, t, r - 1);
-    const std::int64_t length = static_cast<std::int64_t>(d.size()) - 20 -
-                                static_cast<std::int64_t>(m.Nick.size() + m.Address.size() +
-                                                          m.Channel.size());
+    const std::int64_t length =
+        static_cast<std::int64_t>(d.size()) - 20 -
+        static_cast<std::int64_t>(m.Nick.size() + m.Address.size() + m.Channel.size());
     if (length > 0) {
         const auto n = static_cast<std::int64_t>(d.size());
         m.Text = d.substr(static_cast<std::size_t>(length < n ? n - length : 0));
