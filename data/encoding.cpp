@@ -1,10 +1,10 @@
 #include "data/encoding.h"
 
+#include <iconv.h>
+#include <locale.h>
 #include <cerrno>
 #include <clocale>
 #include <cwctype>
-#include <iconv.h>
-#include <locale.h>
 
 namespace encoding {
 namespace {
@@ -103,8 +103,14 @@ std::string fromUtf8Lossy(std::string_view utf8) {
     out.reserve(utf8.size());
     while (!conv.run(utf8, out)) {
         out += '?';
-        const std::size_t skip = sequenceLength(static_cast<unsigned char>(utf8.front()));
-        utf8.remove_prefix(skip < utf8.size() ? skip : utf8.size());
+        // One "?" per character: the lead byte and only the continuation bytes that follow it.
+        const std::size_t length = sequenceLength(static_cast<unsigned char>(utf8.front()));
+        std::size_t skip = 1;
+        while (skip < length && skip < utf8.size() &&
+               (static_cast<unsigned char>(utf8[skip]) & 0xC0) == 0x80) {
+            ++skip;
+        }
+        utf8.remove_prefix(skip);
     }
     return out;
 }

@@ -60,6 +60,7 @@ TEST(Encoding, FromUtf8RefusesWhatTheCodePageCannotHold) {
         {"four-byte character", "x\xF0\x9F\x98\x80", "x?"},
         {"stray continuation byte", "a\x80z", "a?z"},
         {"truncated sequence", "a\xD0", "a?"},
+        {"lead byte without its continuation", "\xE2z\xD0\xB0", "?z\xE0"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -274,8 +274,8 @@ TEST(LineListRevision, ChangesWithEveryChange) {
         {"Put", [](LineList& l) { l.Put(0, "x"); }},
         {"Add", [](LineList& l) { l.Add("x"); }},
         {"SetText", [](LineList& l) { l.SetText("x"); }},
-        {"copy assignment", [](LineList& l) { l = LineList("x"); }},
-        {"assignment from a list with the same revision",
+        {"move assignment of a new list", [](LineList& l) { l = LineList("x"); }},
+        {"copy assignment from a list with the same revision",
          [](LineList& l) {
              LineList other("y");
              other.Put(0, "z");
