@@ -2,10 +2,14 @@
 
 #include <limits>
 
-ConversionError::ConversionError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid integer value") {}
-
 namespace {
+
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string when optimising.
+std::string conversionMessage(std::string_view text) {
+    std::string message = "'";
+    message.append(text).append("' is not a valid integer value");
+    return message;
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') {
@@ -21,6 +25,9 @@ int hexDigit(char c) {
 }
 
 }  // namespace
+
+ConversionError::ConversionError(std::string_view text)
+    : std::runtime_error(conversionMessage(text)) {}
 
 std::int32_t StrToInt(std::string_view s) {
     std::size_t i = 0;
