@@ -1,0 +1,278 @@
+#include "tools/chathost/chathost_logic.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+#include <cstdio>
+
+#include "data/encoding.h"
+#include "link/packet.h"
+
+namespace chathost {
+
+const char* const kUsage =
+    "Usage: chathost [options]\n"
+    "\n"
+    "Stands in for the chat host the bot is attached to. Each line typed (UTF-8) is sent to\n"
+    "the bot as a message in the channel from the current nick; what the bot posts is shown\n"
+    "on standard output with the time, and each line it says is sent back to it as a message\n"
+    "from the bot's own nick and address, as a chat host relays the bot's posts into the\n"
+    "channel (that is how the bot learns its own address).\n"
+    "\n"
+    "  --bot HOST:PORT      the bot's UDP address, a dotted IPv4 address (default 127.0.0.1:1000)\n"
+    "  --channel NAME       channel to post in (default \"слова\")\n"
+    "  --nick NAME          nick to post as (default \"Игрок\")\n"
+    "  --address TEXT       sender address put into each message (default 10.0.0.2)\n"
+    "  --bot-nick NAME      nick of the bot's echoed lines (default \"Буквомес\")\n"
+    "  --bot-address TEXT   address of the bot's echoed lines (default 10.0.0.1); keep it\n"
+    "                       different from --address, or the bot takes the players for itself\n"
+    "  --no-echo            do not send the bot's lines back to it\n"
+    "  --wait MS            after the end of input, leave once the bot has been quiet this\n"
+    "                       long (default 1500)\n"
+    "  --help               show this text\n"
+    "\n"
+    "Typed lines: /nick NAME, /channel NAME, /help, /quit; //TEXT sends \"/TEXT\"; an empty line\n"
+    "sends nothing. Text that Windows-1251 cannot hold is refused and not sent.\n"
+    "Standard output holds only the bot's posts; notes and errors go to standard error.\n"
+    "Exit status: 0 done; 1 a line was refused or the bot could not be reached (refused, or\n"
+    "no answer to anything sent); 2 bad command line or no socket.\n";
+
+const char* const kLineHelp =
+    "  TEXT            say TEXT in the current channel as the current nick\n"
+    "  /nick NAME      speak as NAME from now on\n"
+    "  /channel NAME   speak in channel NAME from now on\n"
+    "  //TEXT          say \"/TEXT\"\n"
+    "  /help           this list\n"
+    "  /quit           leave at once\n";
+
+namespace {
+
+bool parseHostPort(const std::string& text, Options& o) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos) {
+        return false;
+    }
+    const std::string host = text.substr(0, colon);
+    in_addr addr{};
+    if (inet_pton(AF_INET, host.c_str(), &addr) != 1) {
+        return false;
+    }
+    unsigned port = 0;
+    const char* first = text.data() + colon + 1;
+    const char* last = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(first, last, port);
+    if (first == last || ec != std::errc{} || ptr != last || port == 0 || port > 65535) {
+        return false;
+    }
+    o.botHost = host;
+    o.botPort = static_cast<std::uint16_t>(port);
+    return true;
+}
+
+std::string cp1251(const std::string& utf8) {
+    // parseOptions and parseLine let through only what converts.
+    return encoding::fromUtf8(utf8).value_or(std::string{});
+}
+
+std::string trimmed(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(s.substr(first, s.find_last_not_of(" \t") - first + 1));
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+    ParsedOptions parsed;
+    Options& o = parsed.options;
+    auto fail = [&](std::string message) {
+        parsed.error = std::move(message);
+        return parsed;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--no-echo") {
+            o.echo = false;
+        } else if (a == "--bot" || a == "--channel" || a == "--nick" || a == "--address" ||
+                   a == "--bot-nick" || a == "--bot-address" || a == "--wait") {
+            if (i + 1 >= args.size()) {
+                return fail(a + " needs a value");
+            }
+            const std::string& v = args[++i];
+            if (a == "--bot") {
+                if (!parseHostPort(v, o)) {
+                    return fail("--bot: '" + v + "' is not a dotted IPv4 address and a port");
+                }
+                continue;
+            }
+            if (a == "--wait") {
+                const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), o.waitMs);
+                if (v.empty() || ec != std::errc{} || ptr != v.data() + v.size() || o.waitMs < 0) {
+                    return fail("--wait: '" + v + "' is not a number of milliseconds");
+                }
+                continue;
+            }
+            if (!encoding::fromUtf8(v)) {
+                return fail(a + ": '" + v + "' holds a character that Windows-1251 lacks");
+            }
+            (a == "--channel"    ? o.channel
+             : a == "--nick"     ? o.nick
+             : a == "--address"  ? o.address
+             : a == "--bot-nick" ? o.botNick
+                                 : o.botAddress) = v;
+        } else {
+            return fail("unknown option '" + a + "'");
+        }
+    }
+    return parsed;
+}
+
+LineCommand parseLine(std::string_view line) {
+    if (line.empty()) {
+        return {LineCommand::Kind::Nothing, {}};
+    }
+    if (line.front() != '/' || line.starts_with("//")) {
+        const std::string_view said = line.front() == '/' ? line.substr(1) : line;
+        return {LineCommand::Kind::Say, std::string(said)};
+    }
+    const auto space = line.find(' ');
+    const std::string_view word = line.substr(0, space);
+    const std::string rest = space == std::string_view::npos ? "" : trimmed(line.substr(space));
+    if (word == "/help") {
+        return {LineCommand::Kind::Help, {}};
+    }
+    if (word == "/quit") {
+        return {LineCommand::Kind::Quit, {}};
+    }
+    if (word == "/nick" || word == "/channel") {
+        if (rest.empty()) {
+            return {LineCommand::Kind::Bad, "usage: " + std::string(word) + " NAME"};
+        }
+        return {word == "/nick" ? LineCommand::Kind::Nick : LineCommand::Kind::Channel, rest};
+    }
+    return {LineCommand::Kind::Bad,
+            "unknown command " + std::string(word) +
+                " (/help lists them; start a line with // to say a text beginning with /)"};
+}
+
+std::optional<BotPost> decodeBotPacket(std::string_view d) {
+    if (d.size() < 12) {
+        return std::nullopt;
+    }
+    const std::int32_t type = UnpackInt(d.substr(0, 4));
+    if (type != kSayType && type != kTopicType) {
+        return std::nullopt;
+    }
+    const std::int32_t n = UnpackInt(d.substr(4, 4));
+    if (n < 0 || static_cast<std::size_t>(n) > d.size() - 12) {
+        return std::nullopt;
+    }
+    const std::int32_t m = UnpackInt(d.substr(8 + n, 4));
+    if (m < 0 || static_cast<std::size_t>(m) != d.size() - 12 - static_cast<std::size_t>(n)) {
+        return std::nullopt;
+    }
+    return BotPost{type == kSayType ? BotPost::Kind::Say : BotPost::Kind::Topic,
+                   std::string(d.substr(8, n)), std::string(d.substr(12 + n))};
+}
+
+std::string formatPost(const BotPost& post, std::string_view timeOfDay) {
+    std::string out = "[" + std::string(timeOfDay) + "] " + encoding::toUtf8(post.channel);
+    out += post.kind == BotPost::Kind::Topic ? " (topic): " : ": ";
+    out += encoding::toUtf8(post.text);
+    return out;
+}
+
+std::string describeDatagram(std::string_view d) {
+    std::string out = "a datagram of " + std::to_string(d.size()) + " bytes that is no bot post";
+    if (d.size() >= 4) {
+        out += " (type " + std::to_string(UnpackInt(d.substr(0, 4))) + ")";
+    }
+    out += ":";
+    const std::size_t shown = d.size() < 24 ? d.size() : 24;
+    for (std::size_t i = 0; i < shown; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(d[i]));
+        out += hex;
+    }
+    if (shown < d.size()) {
+        out += " ...";
+    }
+    return out;
+}
+
+Session::Session(const Options& options)
+    : m_nick(cp1251(options.nick)),
+      m_channel(cp1251(options.channel)),
+      m_address(cp1251(options.address)),
+      m_botNick(cp1251(options.botNick)),
+      m_botAddress(cp1251(options.botAddress)),
+      m_echo(options.echo) {}
+
+std::string Session::nick() const {
+    return encoding::toUtf8(m_nick);
+}
+std::string Session::channel() const {
+    return encoding::toUtf8(m_channel);
+}
+
+Session::Output Session::onInputLine(std::string_view utf8Line) {
+    Output out;
+    if (!utf8Line.empty() && utf8Line.back() == '\r') {
+        utf8Line.remove_suffix(1);
+    }
+    const LineCommand command = parseLine(utf8Line);
+    using Kind = LineCommand::Kind;
+    if (command.kind == Kind::Nothing) {
+        return out;
+    }
+    if (command.kind == Kind::Bad) {
+        out.notes.push_back(command.argument);
+        return out;
+    }
+    if (command.kind == Kind::Help) {
+        out.notes.push_back(kLineHelp);
+        return out;
+    }
+    if (command.kind == Kind::Quit) {
+        out.quit = true;
+        return out;
+    }
+    const auto bytes = encoding::fromUtf8(command.argument);
+    if (!bytes) {
+        out.refused = true;
+        out.notes.push_back("not sent: '" + command.argument +
+                            "' holds a character that Windows-1251 lacks (or is not UTF-8)");
+        return out;
+    }
+    if (command.kind == Kind::Nick) {
+        m_nick = *bytes;
+        out.notes.push_back("speaking as " + command.argument);
+    } else if (command.kind == Kind::Channel) {
+        m_channel = *bytes;
+        out.notes.push_back("speaking in " + command.argument);
+    } else {
+        out.packets.push_back(ChannelMessagePacket({m_nick, m_address, m_channel, *bytes}));
+    }
+    return out;
+}
+
+Session::Output Session::onDatagram(std::string_view datagram, std::string_view timeOfDay) const {
+    Output out;
+    const auto post = decodeBotPacket(datagram);
+    if (!post) {
+        out.notes.push_back("[" + std::string(timeOfDay) + "] " + describeDatagram(datagram));
+        return out;
+    }
+    out.lines.push_back(formatPost(*post, timeOfDay));
+    if (m_echo && post->kind == BotPost::Kind::Say) {
+        out.packets.push_back(
+            ChannelMessagePacket({m_botNick, m_botAddress, post->channel, post->text}));
+    }
+    return out;
+}
+
+}  // namespace chathost

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A stand-in for the chat host the bot is attached to: what a person types becomes type-5
+// channel messages, what the bot posts (types 50 and 61) is shown and, as a real host
+// relays the bot's own lines into the channel, echoed back. Everything here is free of
+// sockets and clocks; the program around it only moves bytes.
+namespace chathost {
+
+struct Options {
+    std::string botHost = "127.0.0.1";  // dotted IPv4
+    std::uint16_t botPort = 1000;
+    // Texts as typed (UTF-8); parseOptions has checked that Windows-1251 can hold them.
+    std::string channel = "слова";
+    std::string nick = "Игрок";
+    std::string address = "10.0.0.2";
+    std::string botNick = "Буквомес";
+    std::string botAddress = "10.0.0.1";
+    bool echo = true;
+    int waitMs = 1500;  // quiet time after the end of input before leaving
+    bool help = false;
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error;  // not empty when the command line cannot be used
+};
+
+ParsedOptions parseOptions(const std::vector<std::string>& args);
+
+extern const char* const kUsage;
+extern const char* const kLineHelp;
+
+/// One typed line (UTF-8, without its line end).
+struct LineCommand {
+    enum class Kind { Say, Nick, Channel, Help, Quit, Nothing, Bad };
+    Kind kind = Kind::Nothing;
+    std::string argument;  // the text to say, the new name, or what is wrong
+
+    bool operator==(const LineCommand&) const = default;
+};
+LineCommand parseLine(std::string_view line);
+
+/// A line or topic the bot posted; texts are Windows-1251 bytes.
+struct BotPost {
+    enum class Kind { Say, Topic };
+    Kind kind = Kind::Say;
+    std::string channel;
+    std::string text;
+
+    bool operator==(const BotPost&) const = default;
+};
+
+/// A type-50 or type-61 packet whose two length fields describe it exactly; nullopt otherwise.
+std::optional<BotPost> decodeBotPacket(std::string_view datagram);
+
+/// "[time] channel: text", or "[time] channel (topic): text", in UTF-8.
+std::string formatPost(const BotPost& post, std::string_view timeOfDay);
+
+/// A datagram that is no bot post, described for the operator: its size, type and first bytes.
+std::string describeDatagram(std::string_view datagram);
+
+/// The current speaker and what each input or datagram makes the host do.
+class Session {
+public:
+    explicit Session(const Options& options);
+
+    struct Output {
+        std::vector<std::string> packets;  // to send to the bot, in order
+        std::vector<std::string> lines;    // for standard output (the bot's posts)
+        std::vector<std::string> notes;    // for standard error (replies to commands, refusals)
+        bool refused = false;              // an input line could not be sent
+        bool quit = false;
+    };
+
+    Output onInputLine(std::string_view utf8Line);
+    Output onDatagram(std::string_view datagram, std::string_view timeOfDay) const;
+
+    /// Nick and channel as sent, in UTF-8.
+    std::string nick() const;
+    std::string channel() const;
+
+private:
+    std::string m_nick;  // Windows-1251 from here on
+    std::string m_channel;
+    std::string m_address;
+    std::string m_botNick;
+    std::string m_botAddress;
+    bool m_echo;
+};
+
+}  // namespace chathost
