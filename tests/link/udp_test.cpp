@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "platform/socket_library.h"
 #include "udp_fixture.h"
