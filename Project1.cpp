@@ -1,6 +1,34 @@
-#include <cstdio>
+// The program entry: the application, the main window (whose creation runs the start-up),
+// the help window, and the event loop until the main window is closed.
+#include <QApplication>
+#include <QIcon>
 
-int main() {
-    std::puts("bukvomes: the program is not built yet");
-    return 0;
+#include <iostream>
+
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/quit_on_signal.h"
+#include "ui/version.h"
+
+int main(int argc, char** argv) {
+    // Before any thread exists, so that every thread leaves these signals to the loop.
+    QuitOnSignal::blockSignals();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(version::kApplicationName));
+    QApplication::setApplicationVersion(QString::fromUtf8(version::kFileVersion));
+    app.setProperty("productVersion", QString::fromUtf8(version::kProductVersion));
+    app.setProperty("description", QString::fromUtf8(version::kDescription));
+    QApplication::setDesktopFileName(QString::fromUtf8(version::kApplicationName));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/bukvomes.png")));
+    // A report box or the help window may outlive a hidden main window; only closing the
+    // main window ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QuitOnSignal quitOnSignal;
+    TForm1 Form1(std::cerr);
+    TForm2 Form2;
+    Form1.setHelpWindow(&Form2);
+    Form1.show();
+    return QApplication::exec();
 }
