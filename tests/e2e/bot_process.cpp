@@ -1,0 +1,98 @@
+#include "bot_process.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include <stdexcept>
+
+BotProcess::BotProcess() {
+    if (!m_dir.isValid() || !m_runtimeDir.isValid()) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+}
+
+BotProcess::~BotProcess() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+std::string BotProcess::folder() const {
+    return QDir(m_dir.path()).canonicalPath().toStdString();
+}
+
+void BotProcess::writeFile(const std::string& name, const std::string& bytes) const {
+    QFile file(m_dir.filePath(QString::fromStdString(name)));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size())) {
+        throw std::runtime_error("cannot write " + name);
+    }
+}
+
+std::string BotProcess::reports() const {
+    // The offscreen platform says what it cannot do; that is no report of ours.
+    std::string out;
+    std::size_t start = 0;
+    while (start < m_errors.size()) {
+        std::size_t end = m_errors.find('\n', start);
+        end = end == std::string::npos ? m_errors.size() : end + 1;
+        const std::string line = m_errors.substr(start, end - start);
+        if (line.rfind("This plugin does not support", 0) != 0) {
+            out += line;
+        }
+        start = end;
+    }
+    return out;
+}
+
+std::string BotProcess::readFile(const std::string& name) const {
+    QFile file(m_dir.filePath(QString::fromStdString(name)));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "<missing>";
+    }
+    return file.readAll().toStdString();
+}
+
+void BotProcess::start() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A sanitizer report must fail the run even when the bot otherwise ends well.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("exitcode=86:detect_leaks=1"));
+    env.insert(QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("halt_on_error=1:exitcode=87"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
+    m_process.setProcessEnvironment(env);
+    m_process.setReadChannel(QProcess::StandardError);
+    m_process.setWorkingDirectory(m_dir.path());
+    m_process.setProgram(QStringLiteral(BUKVOMES_BINARY));
+    m_process.start();
+    if (!m_process.waitForStarted(10000)) {
+        throw std::runtime_error("cannot start " BUKVOMES_BINARY);
+    }
+}
+
+bool BotProcess::waitForError(const std::string& text, std::chrono::milliseconds wait) {
+    QDeadlineTimer deadline(wait.count());
+    while (m_errors.find(text) == std::string::npos) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        m_process.waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+        m_errors += m_process.readAllStandardError().toStdString();
+    }
+    return true;
+}
+
+int BotProcess::stop() {
+    m_process.terminate();
+    if (!m_process.waitForFinished(30000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        return -1;
+    }
+    m_errors += m_process.readAllStandardError().toStdString();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}

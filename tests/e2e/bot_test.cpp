@@ -1,0 +1,135 @@
+// The real program, driven over loopback UDP as its chat host drives it.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "bot_process.h"
+#include "chat_host_socket.h"
+#include "data/encoding.h"
+#include "link/packet.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string cp(const std::string& utf8) {
+    return encoding::fromUtf8(utf8).value();
+}
+
+std::string settingsFile(std::uint16_t port, const std::string& portText = "") {
+    return cp("Kanal=слова\r\nInterval=60\r\nVladelec=\r\n!Sled=-10\r\nBukvaOchko=false\r\n"
+              "Port=") +
+           (portText.empty() ? std::to_string(port) : portText) +
+           "\r\nZapretKusok=true\r\nSlovoVtemu=false\r\nIPVladelca=\r\nSlovDoOstanov=5\r\n"
+           "!Start=false\r\n!Stop=false\r\n!Stat=false\r\n!Sled=false\r\n";
+}
+
+class BotTest : public ::testing::Test {
+protected:
+    void writeFixture(const std::string& portText = "") {
+        std::string phrases;
+        for (int i = 0; i <= 14; ++i) {
+            phrases += "P" + std::to_string(i) + "\r\n";
+        }
+        bot.writeFile("slova.txt", cp(" кино \r\n инок \r\n лог \r\n"));
+        bot.writeFile("spisok.txt", cp("кинолог\r\n"));
+        bot.writeFile("scores.txt", "");
+        bot.writeFile("settings.txt", settingsFile(port, portText));
+        bot.writeFile("Fraz.txt", phrases);
+        bot.writeFile("Admins.txt", "");
+    }
+
+    std::string message(const std::string& nick, const std::string& text) {
+        return ChannelMessagePacket({cp(nick), "10.0.0.7", channel, cp(text)});
+    }
+    std::string say(const std::string& text) { return ChannelPacket(channel, cp(text)); }
+
+    /// Asks for the credits until they come: the bot then listens and knows its chat host.
+    bool waitUntilListening() {
+        const std::string credits =
+            say("Игра \"Буквомес\" v2.3. Разработчики ZUR и Mirtel. Автор идеи tovrik48");
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            host.sendTo(port, message("probe", "!авторы"));
+            if (host.receive(100ms) == credits) {
+                while (host.receive(300ms)) {
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// Everything the bot posts in answer to one message, until it falls silent.
+    std::vector<std::string> post(const std::string& nick, const std::string& text) {
+        host.sendTo(port, message(nick, text));
+        std::vector<std::string> out;
+        while (auto packet = host.receive(out.empty() ? 5000ms : 500ms)) {
+            out.push_back(*packet);
+        }
+        return out;
+    }
+
+    std::uint16_t port = freeUdpPort();
+    std::string channel = cp("слова");
+    BotProcess bot;
+    ChatHostSocket host;
+};
+
+TEST_F(BotTest, PlaysAGame) {
+    writeFixture();
+    bot.start();
+    ASSERT_TRUE(waitUntilListening()) << bot.errors();
+
+    using Packets = std::vector<std::string>;
+    EXPECT_EQ(post("Петя", "!старт"), (Packets{say("ПетяP13"), say("P2[url]кинолог[/url]")}));
+    EXPECT_EQ(post("Петя", "инок"), (Packets{say("ПетяP32! Петя всего 2P41P5")}));
+    // A rejected guess gets no answer: the next answer is the standings'.
+    host.sendTo(port, message("Аня", "кино"));
+    EXPECT_EQ(post("Аня", "!стат"), (Packets{say("Петя>       2P9")}));
+    EXPECT_EQ(post("Аня", "!стоп"), (Packets{say("АняP6")}));
+    EXPECT_EQ(bot.readFile("scores.txt"), cp("2=Петя\r\n"));
+
+    EXPECT_EQ(bot.stop(), 0) << bot.errors();
+    EXPECT_EQ(bot.reports(), "");
+}
+
+TEST_F(BotTest, ReportsAMissingDataFileAndStaysDeaf) {
+    writeFixture();
+    ::unlink((bot.folder() + "/Admins.txt").c_str());
+    bot.start();
+    EXPECT_TRUE(bot.waitForError(
+        "Cannot open file \"" + bot.folder() + "/Admins.txt\". No such file or directory.\n", 30s))
+        << bot.errors();
+    host.sendTo(port, message("probe", "!авторы"));
+    EXPECT_EQ(host.receive(1000ms), std::nullopt) << "no endpoint after a failed load";
+    EXPECT_EQ(bot.stop(), 0) << bot.errors();
+}
+
+TEST_F(BotTest, ReportsAPortThatIsNoNumber) {
+    writeFixture("abc");
+    bot.start();
+    EXPECT_TRUE(bot.waitForError("'abc' is not a valid integer value.\n", 30s)) << bot.errors();
+    EXPECT_EQ(bot.stop(), 0) << bot.errors();
+}
+
+TEST_F(BotTest, ReportsAPortThatIsTaken) {
+    const int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    writeFixture();
+    bot.start();
+    EXPECT_TRUE(bot.waitForError(
+        "Cannot listen on UDP port " + std::to_string(port) + ": Address already in use.\n", 30s))
+        << bot.errors();
+    EXPECT_EQ(bot.stop(), 0) << bot.errors();
+    ::close(taken);
+}
+
+}  // namespace
