@@ -1,0 +1,244 @@
+// The chathost program itself, driven through its standard input against a socket of the
+// test's own that plays the bot, on loopback only.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/encoding.h"
+#include "link/packet.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kDeadline = std::chrono::seconds(10);
+
+std::string w(const char* utf8) {
+    return encoding::fromUtf8(utf8).value();
+}
+
+int remainingMs(Clock::time_point until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+/// A UDP socket on 127.0.0.1 with a port of the system's choosing.
+class FakeBot {
+public:
+    FakeBot() {
+        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+    }
+    ~FakeBot() { close(); }
+    void close() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    std::uint16_t port() const { return m_port; }
+
+    std::optional<std::string> receive() {
+        pollfd p{m_fd, POLLIN, 0};
+        if (poll(&p, 1, remainingMs(Clock::now() + kDeadline)) <= 0) {
+            return std::nullopt;
+        }
+        std::string buf(65536, '\0');
+        socklen_t len = sizeof m_peer;
+        const auto n =
+            recvfrom(m_fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&m_peer), &len);
+        if (n < 0) {
+            return std::nullopt;
+        }
+        buf.resize(static_cast<std::size_t>(n));
+        return buf;
+    }
+    void answer(const std::string& packet) {
+        sendto(m_fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&m_peer),
+               sizeof m_peer);
+    }
+
+private:
+    int m_fd = -1;
+    std::uint16_t m_port = 0;
+    sockaddr_in m_peer{};
+};
+
+/// The program with its three standard streams on pipes.
+class Chathost {
+public:
+    explicit Chathost(std::vector<std::string> args) {
+        int in[2], out[2], err[2];
+        EXPECT_EQ(pipe(in), 0);
+        EXPECT_EQ(pipe(out), 0);
+        EXPECT_EQ(pipe(err), 0);
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+                ::close(fd);
+            }
+            args.insert(args.begin(), CHATHOST_PATH);
+            std::vector<char*> argv;
+            for (auto& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            execv(CHATHOST_PATH, argv.data());
+            _exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        m_in = in[1];
+        m_out = out[0];
+        m_err = err[0];
+    }
+    ~Chathost() {
+        closeInput();
+        if (m_pid > 0 && !m_status) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_out);
+        ::close(m_err);
+    }
+
+    void type(const std::string& utf8Lines) {
+        ASSERT_EQ(write(m_in, utf8Lines.data(), utf8Lines.size()),
+                  static_cast<ssize_t>(utf8Lines.size()));
+    }
+    void closeInput() {
+        if (m_in >= 0) {
+            ::close(m_in);
+            m_in = -1;
+        }
+    }
+
+    /// Exit status once the program has ended (reading its output meanwhile), or -1.
+    int waitForExit() {
+        const auto until = Clock::now() + kDeadline;
+        for (;;) {
+            pollfd p[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
+            poll(p, 2, 20);
+            drain(m_out, m_stdout);
+            drain(m_err, m_stderr);
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_status = status;
+                drain(m_out, m_stdout);
+                drain(m_err, m_stderr);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (remainingMs(until) == 0) {
+                return -1;
+            }
+        }
+    }
+    const std::string& output() const { return m_stdout; }
+    const std::string& errors() const { return m_stderr; }
+
+private:
+    static void drain(int fd, std::string& into) {
+        fcntl(fd, F_SETFL, O_NONBLOCK);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0) {
+            into.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_in = -1, m_out = -1, m_err = -1;
+    std::optional<int> m_status;
+    std::string m_stdout, m_stderr;
+};
+
+std::string botArg(const FakeBot& bot) {
+    return "127.0.0.1:" + std::to_string(bot.port());
+}
+
+TEST(ChathostProgram, SendsTypedLinesShowsTheBotsPostAndEchoesIt) {
+    FakeBot bot;
+    Chathost host({"--bot", botArg(bot), "--nick", "Петя", "--wait", "300"});
+    host.type("кот\n");
+
+    const auto said = bot.receive();
+    ASSERT_TRUE(said);
+    EXPECT_EQ(ExtractChatMessage(*said),
+              (ChatMessage{w("Петя"), "10.0.0.2", w("слова"), w("кот")}));
+
+    bot.answer(ChannelPacket(w("слова"), w("Петя, верно! +1")));
+    const auto echo = bot.receive();
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(ExtractChatMessage(*echo),
+              (ChatMessage{w("Буквомес"), "10.0.0.1", w("слова"), w("Петя, верно! +1")}));
+    bot.answer(TypedPacket(w("слова"), w("Текущее слово: кот"), kTopicType));
+
+    host.closeInput();
+    EXPECT_EQ(host.waitForExit(), 0) << host.errors();
+    EXPECT_NE(host.output().find("] слова: Петя, верно! +1\n"), std::string::npos) << host.output();
+    EXPECT_NE(host.output().find("] слова (topic): Текущее слово: кот\n"), std::string::npos)
+        << host.output();
+}
+
+TEST(ChathostProgram, ReportsABotThatRefusesAndFailsTheRun) {
+    FakeBot closed;
+    const std::string target = botArg(closed);
+    closed.close();  // nothing listens on the port any more: ICMP port unreachable
+    Chathost host({"--bot", target, "--wait", "300"});
+    host.type("кот\nкит\n");
+    host.closeInput();
+    EXPECT_EQ(host.waitForExit(), 1);
+    EXPECT_NE(host.errors().find("connection refused"), std::string::npos) << host.errors();
+}
+
+TEST(ChathostProgram, ReportsABotThatNeverAnswers) {
+    FakeBot silent;
+    Chathost host({"--bot", botArg(silent), "--wait", "200"});
+    host.type("кот\n");
+    ASSERT_TRUE(silent.receive());
+    host.closeInput();
+    EXPECT_EQ(host.waitForExit(), 1);
+    EXPECT_NE(host.errors().find("no answer from the bot"), std::string::npos) << host.errors();
+}
+
+TEST(ChathostProgram, RefusesUnencodableTextButSendsTheRest) {
+    FakeBot bot;
+    Chathost host({"--bot", botArg(bot), "--wait", "200", "--no-echo"});
+    host.type("日本\nкот\n");
+    const auto said = bot.receive();
+    ASSERT_TRUE(said);
+    EXPECT_EQ(ExtractChatMessage(*said).Text, w("кот"));
+    bot.answer(ChannelPacket(w("слова"), w("ответ")));
+    host.closeInput();
+    EXPECT_EQ(host.waitForExit(), 1);
+    EXPECT_NE(host.errors().find("not sent: '日本'"), std::string::npos) << host.errors();
+}
+
+TEST(ChathostProgram, BadCommandLineExitsTwoWithUsage) {
+    Chathost host({"--bot", "nowhere"});
+    EXPECT_EQ(host.waitForExit(), 2);
+    EXPECT_NE(host.errors().find("Usage: chathost"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/encoding.h"
+#include "link/packet.h"
+#include "tools/chathost/chathost_logic.h"
+
+namespace {
+
+using namespace chathost;
+
+std::string w(const char* utf8) {
+    return encoding::fromUtf8(utf8).value();
+}
+
+TEST(ChathostOptions, DefaultsFitTheShippedSettings) {
+    const Options o = parseOptions({}).options;
+    EXPECT_EQ(o.botHost, "127.0.0.1");
+    EXPECT_EQ(o.botPort, 1000);
+    EXPECT_EQ(o.channel, "слова");
+    EXPECT_TRUE(o.echo);
+    // The bot tells its own lines from the players' by address.
+    EXPECT_NE(o.address, o.botAddress);
+}
+
+TEST(ChathostOptions, ParsesAndRejects) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string error;  // a part of the message; empty when the line is good
+    };
+    const Row rows[] = {
+        {"all set",
+         {"--bot", "127.0.0.1:2000", "--channel", "игра", "--nick", "Петя", "--address", "10.1.1.1",
+          "--bot-nick", "Бот", "--bot-address", "10.9.9.9", "--no-echo", "--wait", "250"},
+         ""},
+        {"port missing", {"--bot", "127.0.0.1"}, "--bot"},
+        {"port zero", {"--bot", "127.0.0.1:0"}, "--bot"},
+        {"port too big", {"--bot", "127.0.0.1:65536"}, "--bot"},
+        {"host no address", {"--bot", "localhost:1000"}, "--bot"},
+        {"value missing", {"--nick"}, "needs a value"},
+        {"nick outside the code page", {"--nick", "日本"}, "Windows-1251"},
+        {"channel outside the code page", {"--channel", "😀"}, "Windows-1251"},
+        {"wait not a number", {"--wait", "soon"}, "--wait"},
+        {"unknown", {"--colour"}, "unknown option"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto parsed = parseOptions(row.args);
+        if (row.error.empty()) {
+            EXPECT_EQ(parsed.error, "");
+        } else {
+            EXPECT_NE(parsed.error.find(row.error), std::string::npos) << parsed.error;
+        }
+    }
+    const Options o = parseOptions(rows[0].args).options;
+    EXPECT_EQ(o.botPort, 2000);
+    EXPECT_EQ(o.channel, "игра");
+    EXPECT_EQ(o.nick, "Петя");
+    EXPECT_EQ(o.address, "10.1.1.1");
+    EXPECT_EQ(o.botNick, "Бот");
+    EXPECT_EQ(o.botAddress, "10.9.9.9");
+    EXPECT_FALSE(o.echo);
+    EXPECT_EQ(o.waitMs, 250);
+}
+
+TEST(ParseLine, TellsCommandsFromText) {
+    using K = LineCommand::Kind;
+    struct Row {
+        const char* line;
+        LineCommand want;
+    };
+    const Row rows[] = {
+        {"кот", {K::Say, "кот"}},
+        {" !старт", {K::Say, " !старт"}},  // said as typed: the bot decides what is a command
+        {"", {K::Nothing, ""}},
+        {"/nick Петя", {K::Nick, "Петя"}},
+        {"/nick   Вася Пупкин  ", {K::Nick, "Вася Пупкин"}},
+        {"/channel игра", {K::Channel, "игра"}},
+        {"//nick", {K::Say, "/nick"}},
+        {"/help", {K::Help, ""}},
+        {"/quit", {K::Quit, ""}},
+        {"/nick", {K::Bad, "usage: /nick NAME"}},
+        {"/channel  ", {K::Bad, "usage: /channel NAME"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        EXPECT_EQ(parseLine(row.line), row.want);
+    }
+    const auto unknown = parseLine("/nickname x");
+    EXPECT_EQ(unknown.kind, K::Bad);
+    EXPECT_NE(unknown.argument.find("unknown command /nickname"), std::string::npos);
+}
+
+TEST(DecodeBotPacket, TakesWellFormedSayAndTopicPackets) {
+    EXPECT_EQ(decodeBotPacket(ChannelPacket(w("слова"), w("кот"))),
+              (BotPost{BotPost::Kind::Say, w("слова"), w("кот")}));
+    EXPECT_EQ(decodeBotPacket(TypedPacket(w("слова"), w("Текущее слово: кот"), kTopicType)),
+              (BotPost{BotPost::Kind::Topic, w("слова"), w("Текущее слово: кот")}));
+    EXPECT_EQ(decodeBotPacket(ChannelPacket("", "")), (BotPost{BotPost::Kind::Say, "", ""}));
+    const std::string longText(300, 'x');
+    EXPECT_EQ(decodeBotPacket(ChannelPacket("c", longText))->text, longText);
+}
+
+TEST(DecodeBotPacket, RefusesWhatIsNoBotPost) {
+    const std::string good = ChannelPacket("ch", "text");
+    struct Row {
+        const char* name;
+        std::string datagram;
+    };
+    const Row rows[] = {
+        {"empty", ""},
+        {"type alone", PackInt(50)},
+        {"cut short", good.substr(0, good.size() - 1)},
+        {"one byte too many", good + "x"},
+        {"channel length past the end", PackInt(50) + PackInt(100) + PackInt(0)},
+        {"negative length", PackInt(50) + PackInt(-1) + PackInt(0)},
+        {"a channel message", ChannelMessagePacket({"n", "a", "c", "t"})},
+        {"other type", TypedPacket("ch", "text", 51)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(decodeBotPacket(row.datagram).has_value());
+    }
+}
+
+TEST(FormatPost, ShowsTimeChannelAndTextInUtf8) {
+    EXPECT_EQ(formatPost({BotPost::Kind::Say, w("слова"), w("Петя, верно!")}, "12:00:05"),
+              "[12:00:05] слова: Петя, верно!");
+    EXPECT_EQ(formatPost({BotPost::Kind::Topic, w("слова"), w("Текущее слово: кот")}, "00:00:00"),
+              "[00:00:00] слова (topic): Текущее слово: кот");
+}
+
+TEST(DescribeDatagram, GivesSizeTypeAndLeadingBytes) {
+    EXPECT_EQ(describeDatagram(std::string("\x07\x00", 2)),
+              "a datagram of 2 bytes that is no bot post: 07 00");
+    EXPECT_EQ(describeDatagram(PackInt(9)),
+              "a datagram of 4 bytes that is no bot post (type 9): "
+              "09 00 00 00");
+    EXPECT_NE(describeDatagram(std::string(30, 'A')).find(" ..."), std::string::npos);
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    Options options() const {
+        Options o;
+        o.nick = "Петя";
+        o.address = "10.0.0.7";
+        o.botNick = "Бот";
+        o.botAddress = "10.0.0.1";
+        return o;
+    }
+};
+
+TEST_F(SessionTest, TypedLinesBecomeChannelMessagesFromTheCurrentSpeaker) {
+    Session s(options());
+    auto out = s.onInputLine("кот\r");  // a CR LF line end from a Windows file
+    ASSERT_EQ(out.packets.size(), 1u);
+    EXPECT_EQ(out.packets[0], ChannelMessagePacket({w("Петя"), "10.0.0.7", w("слова"), w("кот")}));
+    EXPECT_EQ(ExtractChatMessage(out.packets[0]),
+              (ChatMessage{w("Петя"), "10.0.0.7", w("слова"), w("кот")}));
+
+    EXPECT_TRUE(s.onInputLine("/nick Вася").packets.empty());
+    EXPECT_TRUE(s.onInputLine("/channel игра").packets.empty());
+    EXPECT_EQ(s.nick(), "Вася");
+    EXPECT_EQ(s.channel(), "игра");
+    out = s.onInputLine("!старт");
+    ASSERT_EQ(out.packets.size(), 1u);
+    EXPECT_EQ(ExtractChatMessage(out.packets[0]),
+              (ChatMessage{w("Вася"), "10.0.0.7", w("игра"), w("!старт")}));
+}
+
+TEST_F(SessionTest, TextTheCodePageCannotHoldIsRefusedAndNotSent) {
+    Session s(options());
+    for (const char* line : {"кот 日本", "😀", "/nick 日本", "\xC3\x28"}) {
+        SCOPED_TRACE(line);
+        const auto out = s.onInputLine(line);
+        EXPECT_TRUE(out.packets.empty());
+        EXPECT_TRUE(out.refused);
+        ASSERT_EQ(out.notes.size(), 1u);
+        EXPECT_NE(out.notes[0].find("not sent"), std::string::npos);
+    }
+    EXPECT_EQ(s.nick(), "Петя");
+}
+
+TEST_F(SessionTest, CommandsAnswerOnStandardErrorOnly) {
+    Session s(options());
+    for (const char* line : {"/help", "/bogus", "", "/quit"}) {
+        SCOPED_TRACE(line);
+        const auto out = s.onInputLine(line);
+        EXPECT_TRUE(out.packets.empty());
+        EXPECT_TRUE(out.lines.empty());
+        EXPECT_FALSE(out.refused);
+        EXPECT_EQ(out.quit, std::string(line) == "/quit");
+    }
+}
+
+TEST_F(SessionTest, BotLinesAreShownAndEchoedFromTheBotTopicsOnlyShown) {
+    const Session s(options());
+    auto out = s.onDatagram(ChannelPacket(w("слова"), w("Следующее слово: [url]кот[/url]")), "t");
+    EXPECT_EQ(out.lines, std::vector<std::string>{"[t] слова: Следующее слово: [url]кот[/url]"});
+    ASSERT_EQ(out.packets.size(), 1u);
+    EXPECT_EQ(
+        ExtractChatMessage(out.packets[0]),
+        (ChatMessage{w("Бот"), "10.0.0.1", w("слова"), w("Следующее слово: [url]кот[/url]")}));
+
+    out = s.onDatagram(TypedPacket(w("слова"), w("Текущее слово: кот"), kTopicType), "t");
+    EXPECT_EQ(out.lines, std::vector<std::string>{"[t] слова (topic): Текущее слово: кот"});
+    EXPECT_TRUE(out.packets.empty());
+
+    out = s.onDatagram(std::string("\x07", 1), "t");
+    EXPECT_TRUE(out.lines.empty());
+    EXPECT_TRUE(out.packets.empty());
+    ASSERT_EQ(out.notes.size(), 1u);
+}
+
+TEST_F(SessionTest, NoEchoSendsNothingBack) {
+    Options o = options();
+    o.echo = false;
+    const Session s(o);
+    const auto out = s.onDatagram(ChannelPacket(w("слова"), w("кот")), "t");
+    EXPECT_EQ(out.lines.size(), 1u);
+    EXPECT_TRUE(out.packets.empty());
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The data shipped in defaults/, read as the bot reads it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "data/encoding.h"
+#include "data/linelist.h"
+#include "data/text.h"
+
+namespace {
+
+std::string w(const char* utf8) {
+    return encoding::fromUtf8(utf8).value();
+}
+
+LineList load(const char* name) {
+    LineList list;
+    list.Load(std::string(BUKVOMES_DEFAULTS_DIR) + "/" + name);
+    return list;
+}
+
+bool lowerCyrillic(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0xE0;  // "а" to "я"; "ё" is folded away
+    });
+}
+
+TEST(ShippedDictionary, IsOneLowerCaseWordALineBetweenSpacesInByteOrder) {
+    const LineList slova = load("slova.txt");
+    ASSERT_GT(slova.Count(), 0u);
+    EXPECT_TRUE(slova.Text().ends_with("\r\n"));
+    std::string previous;
+    for (std::size_t i = 0; i < slova.Count(); ++i) {
+        const std::string line = slova.Get(i);
+        ASSERT_GE(line.size(), 3u) << i;
+        ASSERT_EQ(line.front(), ' ') << i;
+        ASSERT_EQ(line.back(), ' ') << i;
+        const std::string word = line.substr(1, line.size() - 2);
+        ASSERT_TRUE(lowerCyrillic(word)) << i << ": " << encoding::toUtf8(line);
+        ASSERT_LT(previous, word) << "sorted and without repeats at line " << i;
+        previous = word;
+    }
+}
+
+// Every word the bot gives must leave the players at least 30 words to find: dictionary
+// nouns of three or more letters that fit its letters and are no piece of it (the shipped
+// settings forbid pieces). The game finds a guess when " " + guess + " " occurs in the
+// dictionary text; for a guess without spaces that holds exactly when it is the text
+// between two neighbouring spaces, so those texts are the findable words.
+TEST(ShippedWordList, EveryWordHasThirtyFindableSubWords) {
+    const LineList slova = load("slova.txt");
+    const LineList spisok = load("spisok.txt");
+    const std::string& dictionary = slova.Text();
+
+    std::vector<std::string> findable;
+    for (std::size_t at = dictionary.find(' '); at != std::string::npos;) {
+        const std::size_t next = dictionary.find(' ', at + 1);
+        if (next == std::string::npos) {
+            break;
+        }
+        if (next - at - 1 >= 3) {
+            findable.push_back(dictionary.substr(at + 1, next - at - 1));
+        }
+        at = next;
+    }
+
+    ASSERT_GT(spisok.Count(), 0u);
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = 0; i < spisok.Count(); ++i) {
+        const std::string word = spisok.Get(i);
+        SCOPED_TRACE(encoding::toUtf8(word));
+        ASSERT_TRUE(lowerCyrillic(word));  // used as the line stands: no spaces around it
+        ASSERT_GE(word.size(), 7u);
+        ASSERT_LE(word.size(), 12u);
+        ASSERT_TRUE(seen.insert(word).second) << "given twice";
+
+        std::array<int, 256> letters{};
+        for (char c : word) {
+            ++letters[static_cast<unsigned char>(c)];
+        }
+        std::vector<std::string> found;
+        for (const std::string& sub : findable) {
+            if (sub.size() > word.size() || sub == word || word.find(sub) != std::string::npos) {
+                continue;
+            }
+            std::array<int, 256> left = letters;
+            if (std::all_of(sub.begin(), sub.end(),
+                            [&](char c) { return --left[static_cast<unsigned char>(c)] >= 0; })) {
+                found.push_back(sub);
+            }
+        }
+        ASSERT_GE(found.size(), 30u);
+        if (i < 20) {  // the game's own search agrees on a few
+            EXPECT_TRUE(text::containsIgnoringCase(dictionary, " " + found.front() + " "));
+            EXPECT_TRUE(text::containsIgnoringCase(dictionary, " " + found.back() + " "));
+        }
+    }
+}
+
+TEST(ShippedSettings, AreTheFourteenLinesOfTheDefaultGame) {
+    const char* const want[] = {
+        "Kanal=слова",  "Interval=60",      "Vladelec=",       "!Sled=-10",   "BukvaOchko=false",
+        "Port=1000",    "ZapretKusok=true", "SlovoVtemu=true", "IPVladelca=", "SlovDoOstanov=5",
+        "!Start=false", "!Stop=false",      "!Stat=false",     "!Sled=false",
+    };
+    std::string text;
+    for (const char* line : want) {
+        text += w(line) + "\r\n";
+    }
+    EXPECT_EQ(load("settings.txt").Text(), text);
+}
+
+TEST(ShippedPhrases, ReadWellWhereTheBotPutsThem) {
+    const LineList fraz = load("Fraz.txt");
+    ASSERT_EQ(fraz.Count(), 15u);
+    auto p = [&](std::size_t n) { return fraz.Get(n); };
+    const std::string nick = w("Петя");
+    struct Row {
+        const char* name;
+        std::string message;
+        const char* want;
+    };
+    // Each message composed as the bot composes it.
+    const Row rows[] = {
+        {"first word", p(2) + "[url]" + w("кинолог") + "[/url]",
+         "Начинаем! Составляйте слова из букв слова [url]кинолог[/url]"},
+        {"accepted guess",
+         nick + p(3) + "2" + "! " + nick + w(" всего ") + "10" + p(4) + "1" + p(5),
+         "Петя, верно! +2! Петя всего 10 очк. — 1-е место."},
+        {"stopped", nick + p(6), "Петя: игра остановлена. Чтобы начать снова, напишите !старт"},
+        {"standings entry", nick + ">" + "      " + " " + "12" + p(9), "Петя>       12 очк."},
+        {"skipped", nick + " " + "-10" + p(10), "Петя -10 очк. за пропуск слова."},
+        {"next word", p(11) + " [url]" + w("кинолог") + "[/url]",
+         "Следующее слово: [url]кинолог[/url]"},
+        {"topic", p(12) + " " + w("кинолог"), "Текущее слово: кинолог"},
+        {"started", nick + p(13),
+         "Петя начинает игру! Составляйте из букв слова другие существительные в именительном "
+         "падеже единственного числа."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(encoding::toUtf8(row.message), row.want);
+    }
+    for (std::size_t n : {0u, 1u, 7u, 8u, 14u}) {  // messages of their own
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(p(n).empty());
+        EXPECT_NE(p(n).front(), ' ');
+    }
+}
+
+TEST(ShippedTables, StartEmpty) {
+    EXPECT_EQ(load("Admins.txt").Text(), "");
+    EXPECT_EQ(load("scores.txt").Text(), "");
+}
+
+}  // namespace
