@@ -1,0 +1,260 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "data/data_files.h"
+#include "link/UDP.h"
+#include "link/packet.h"
+#include "window_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Startup : public WindowTest {};
+
+TEST_F(Startup, LoadsTheSixFilesAppliesTheSettingsAndListens) {
+    TForm1& w = create();
+    EXPECT_EQ(log.str(), "");
+    EXPECT_EQ(w.dictionaryList().Text(), cp(" кинолог инок кино лог \r\n"));
+    EXPECT_EQ(w.wordList().Text(), cp("кинолог\r\n"));
+    EXPECT_EQ(w.scoreList().Text(), cp("5=Петя\r\n"));
+    EXPECT_EQ(w.settingsList().Text(), settingsWithPort("0"));
+    EXPECT_EQ(w.phraseList().Text(), cp("фраза 0\r\nфраза 1\r\n"));
+    EXPECT_EQ(w.adminList().Text(), cp("Модератор\r\n"));
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral(" кинолог инок кино лог \n"));
+    EXPECT_EQ(w.Admins->toPlainText(), QStringLiteral("Модератор\n"));
+
+    EXPECT_EQ(w.Edit1->text(), QStringLiteral("игра"));
+    EXPECT_EQ(w.Edit4->text(), QStringLiteral("Хозяин"));
+    EXPECT_TRUE(w.RadioButton2->isChecked());
+    EXPECT_TRUE(w.RadioButton3->isChecked());
+
+    ASSERT_NE(w.endpoint(), nullptr);
+    EXPECT_NE(w.endpoint()->Handle(), -1);
+    EXPECT_EQ(w.game().state().UsedWords, " ");
+}
+
+TEST_F(Startup, AMissingFileStopsTheStartUpAtItsLoad) {
+    struct Row {
+        const char* missing;
+        int loadedBefore;
+    };
+    const Row rows[] = {
+        {data_files::kDictionary, 0}, {data_files::kWordList, 1}, {data_files::kScores, 2},
+        {data_files::kSettings, 3},   {data_files::kPhrases, 4},  {data_files::kAdmins, 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.missing);
+        WorkFolder own;
+        own.writeAll(settingsWithPort("0"));
+        ASSERT_TRUE(QFile::remove(own.path() + QLatin1Char('/') + QString::fromUtf8(row.missing)));
+        std::ostringstream ownLog;
+        TForm1 w(ownLog);
+
+        EXPECT_EQ(ownLog.str(), "Cannot open file \"" + own.path().toStdString() + "/" +
+                                    row.missing + "\". No such file or directory.\n");
+        const std::string initial[] = {
+            std::string(data_files::kDictionaryInitial), std::string(data_files::kWordListInitial),
+            std::string(data_files::kScoresInitial),     std::string(data_files::kSettingsInitial),
+            std::string(data_files::kPhrasesInitial),    std::string(data_files::kAdminsInitial)};
+        const LineList* lists[] = {&w.dictionaryList(), &w.wordList(),   &w.scoreList(),
+                                   &w.settingsList(),   &w.phraseList(), &w.adminList()};
+        for (int i = 0; i < 6; ++i) {
+            if (i < row.loadedBefore) {
+                EXPECT_NE(lists[i]->Text(), initial[i]) << i;
+            } else {
+                EXPECT_EQ(lists[i]->Text(), initial[i]) << i;
+            }
+        }
+        // The settings are not applied and there is no endpoint.
+        EXPECT_EQ(w.Edit1->text(), QStringLiteral("слова"));
+        EXPECT_EQ(w.Edit5->text(), QStringLiteral("1000"));
+        EXPECT_TRUE(w.RadioButton1->isChecked());
+        EXPECT_EQ(w.pieces(), Pieces::Neither);
+        EXPECT_EQ(w.endpoint(), nullptr);
+        EXPECT_EQ(w.game().state().UsedWords, "");
+    }
+}
+
+// After a failed start-up the lists that were not read hold only their initial content;
+// saving them would destroy the operator's files.
+TEST_F(Startup, SaveAfterAFailedStartUpWritesOnlyWhatWasRead) {
+    struct Row {
+        const char* missing;
+        std::vector<std::string> saved;
+        std::string notice;
+    };
+    const Row rows[] = {
+        {data_files::kDictionary, {}, "Fraz.txt, settings.txt, Admins.txt, slova.txt"},
+        {data_files::kPhrases, {"slova.txt"}, "Fraz.txt, settings.txt, Admins.txt"},
+        {data_files::kAdmins, {"Fraz.txt", "slova.txt"}, "settings.txt, Admins.txt"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.missing);
+        WorkFolder own;
+        own.writeAll(settingsWithPort("0"));
+        QFile::remove(own.path() + QLatin1Char('/') + QString::fromUtf8(row.missing));
+        std::ostringstream ownLog;
+        TForm1 w(ownLog);
+        w.Admins->setPlainText(QStringLiteral("edited"));
+        w.Fraz->setPlainText(QStringLiteral("edited"));
+        w.Memo1->setPlainText(QStringLiteral("edited"));
+        w.Edit1->setText(QStringLiteral("edited"));
+        w.errorReport().box()->hide();
+
+        w.Button1->click();
+
+        for (const char* file : {"Fraz.txt", "settings.txt", "Admins.txt", "slova.txt"}) {
+            SCOPED_TRACE(file);
+            const bool wantSaved =
+                std::find(row.saved.begin(), row.saved.end(), file) != row.saved.end();
+            const auto content = own.read(file);
+            if (file == std::string(row.missing)) {
+                EXPECT_FALSE(content.has_value());
+            } else if (wantSaved) {
+                EXPECT_EQ(content, "edited");
+            } else {
+                EXPECT_NE(content, "edited");
+                EXPECT_EQ(content->find("edited"), std::string::npos);
+            }
+        }
+        const std::string notice =
+            "Not saved, because the failed start-up did not read them in: " + row.notice + ".";
+        EXPECT_NE(ownLog.str().find(notice + "\n"), std::string::npos);
+        ASSERT_NE(w.notSavedBox(), nullptr);
+        EXPECT_TRUE(w.notSavedBox()->isVisible());
+        EXPECT_EQ(w.notSavedBox()->text(), QString::fromStdString(notice));
+    }
+}
+
+TEST_F(Startup, SaveWritesTheFieldsAndTheEditedListsInWindows1251) {
+    TForm1& w = create();
+    w.Edit1->setText(QStringLiteral("чат"));
+    w.Edit2->setText(QStringLiteral("45"));
+    w.Edit4->setText(QStringLiteral("Босс"));
+    w.Edit6->setText(QStringLiteral("-2"));
+    w.Edit5->setText(QStringLiteral("1500"));
+    w.Edit7->setText(QStringLiteral("3"));
+    w.RadioButton1->click();
+    w.RadioButton4->click();
+    w.setWordInTopic(false);
+    w.setAdminsOnly(AdminFlag::Start, false);
+    w.setAdminsOnly(AdminFlag::Sled, false);
+    w.Admins->setPlainText(QStringLiteral("Админ\nВторой\n"));
+    w.Fraz->setPlainText(QStringLiteral("Фраза"));
+    w.Memo1->setPlainText(QStringLiteral(" ёж уж "));
+
+    w.Button1->click();
+
+    EXPECT_EQ(log.str(), "");
+    EXPECT_EQ(folder.read("settings.txt"),
+              crlfLines({cp("Kanal=чат"), "Interval=45", cp("Vladelec=Босс"), "!Sled=-2",
+                         "BukvaOchko=false", "Port=1500", "ZapretKusok=false", "SlovoVtemu=false",
+                         "IPVladelca=", "SlovDoOstanov=3", "!Start=false", "!Stop=false",
+                         "!Stat=true", "!Sled=false"}));
+    EXPECT_EQ(folder.read("Admins.txt"), cp("Админ\r\nВторой\r\n"));
+    EXPECT_EQ(folder.read("Fraz.txt"), cp("Фраза"));
+    EXPECT_EQ(folder.read("slova.txt"), cp(" ёж уж "));
+    EXPECT_EQ(folder.read("spisok.txt"), cp("кинолог\r\n"));
+}
+
+TEST_F(Startup, AFailedSaveIsReportedAndStopsAtThatFile) {
+    TForm1& w = create();
+    w.Fraz->setPlainText(QStringLiteral("new"));
+    w.Admins->setPlainText(QStringLiteral("new"));
+    // A folder where the settings file should be cannot be replaced by a file.
+    QFile::remove(folder.path() + QStringLiteral("/settings.txt"));
+    QDir(folder.path()).mkdir(QStringLiteral("settings.txt"));
+
+    w.Button1->click();
+
+    EXPECT_EQ(folder.read("Fraz.txt"), "new");
+    EXPECT_EQ(folder.read("Admins.txt"), cp("Модератор\r\n"));
+    EXPECT_NE(log.str().find("Cannot create file \"" + folder.path().toStdString() +
+                             "/settings.txt\". Is a directory."),
+              std::string::npos)
+        << log.str();
+}
+
+TEST_F(Startup, ANonIntegerPortLeavesTheEndpointClosedAndTheWordsEmpty) {
+    folder.write("settings.txt", settingsWithPort(""));
+    TForm1& w = create();
+    EXPECT_EQ(log.str(), "'' is not a valid integer value.\n");
+    ASSERT_NE(w.endpoint(), nullptr);
+    EXPECT_EQ(w.endpoint()->Handle(), -1);
+    EXPECT_EQ(w.game().state().UsedWords, "");
+    EXPECT_TRUE(w.errorReport().showing());
+}
+
+TEST_F(Startup, ThePortIsTakenModulo65536) {
+    for (const char* port : {"65536", "-65536", "$10000"}) {
+        SCOPED_TRACE(port);
+        folder.write("settings.txt", settingsWithPort(port));
+        std::ostringstream ownLog;
+        TForm1 w(ownLog);
+        EXPECT_EQ(ownLog.str(), "");
+        EXPECT_EQ(w.endpoint()->LocalPort(), 0);
+        EXPECT_NE(w.endpoint()->Handle(), -1);
+    }
+}
+
+TEST_F(Startup, APortInUseIsReportedOnceAndTheBotGoesOn) {
+    const int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
+    const std::uint16_t taken = boundPort(holder);
+    folder.write("settings.txt", settingsWithPort(std::to_string(taken)));
+
+    TForm1& w = create();
+    ::close(holder);
+
+    EXPECT_EQ(log.str(),
+              "Cannot listen on UDP port " + std::to_string(taken) + ": Address already in use.\n");
+    EXPECT_EQ(w.endpoint()->Handle(), -1);
+    EXPECT_EQ(w.game().state().UsedWords, " ");
+    runLoopFor(50ms);
+    EXPECT_EQ(log.str().find('\n'), log.str().size() - 1);
+}
+
+// With no display nobody closes a report box, so the bot must go on answering under it.
+TEST_F(Startup, AFloodOfBadDatagramsKeepsOneBoxAndTheBotAnswering) {
+    TForm1& w = create();
+    const std::uint16_t port = boundPort(w.endpoint()->Handle());
+    LoopbackPeer peer;
+    // The first datagram fixes the chat host; an empty one then fails at its type.
+    peer.sendTo(port, PackInt(1));
+    ASSERT_TRUE(waitUntil([&] { return w.game().state().PeerKnown; }));
+    for (int i = 0; i < 200; ++i) {
+        peer.sendTo(port, "");
+    }
+    ASSERT_TRUE(waitUntil([&] { return w.errorReport().unshown() >= 199; }));
+    EXPECT_TRUE(w.errorReport().showing());
+
+    peer.sendTo(port, ChannelMessagePacket({"Nick", "10.0.0.7", cp("игра"), cp("!авторы")}));
+    std::optional<std::string> answer;
+    ASSERT_TRUE(waitUntil([&] { return (answer = peer.poll()).has_value(); }));
+    EXPECT_NE(answer->find("Mirtel"), std::string::npos);
+
+    int boxes = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        boxes += qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible();
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_NE(log.str().find("'$' is not a valid integer value.\n"), std::string::npos);
+}
+
+}  // namespace
