@@ -54,6 +54,7 @@ public:
         }
     }
     std::uint16_t port() const { return m_port; }
+    std::uint16_t peerPort() const { return ntohs(m_peer.sin_port); }
 
     std::optional<std::string> receive() {
         pollfd p{m_fd, POLLIN, 0};
@@ -233,6 +234,25 @@ TEST(ChathostProgram, RefusesUnencodableTextButSendsTheRest) {
     host.closeInput();
     EXPECT_EQ(host.waitForExit(), 1);
     EXPECT_NE(host.errors().find("not sent: '日本'"), std::string::npos) << host.errors();
+}
+
+// The bot answers only the address and port it heard from first, so a later run must come
+// from the same port to be heard.
+TEST(ChathostProgram, SendsFromTheGivenLocalPort) {
+    FakeBot bot;
+    FakeBot spare;  // a port known to be free once released
+    const std::string port = std::to_string(spare.port());
+    spare.close();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Chathost host({"--bot", botArg(bot), "--port", port, "--wait", "100", "--no-echo"});
+        host.type("кот\n");
+        ASSERT_TRUE(bot.receive());
+        EXPECT_EQ(bot.peerPort(), spare.port());
+        bot.answer(ChannelPacket("c", "t"));
+        host.closeInput();
+        EXPECT_EQ(host.waitForExit(), 0) << host.errors();
+    }
 }
 
 TEST(ChathostProgram, BadCommandLineExitsTwoWithUsage) {

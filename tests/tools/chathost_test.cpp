@@ -34,7 +34,8 @@ TEST(ChathostOptions, ParsesAndRejects) {
     const Row rows[] = {
         {"all set",
          {"--bot", "127.0.0.1:2000", "--channel", "игра", "--nick", "Петя", "--address", "10.1.1.1",
-          "--bot-nick", "Бот", "--bot-address", "10.9.9.9", "--no-echo", "--wait", "250"},
+          "--bot-nick", "Бот", "--bot-address", "10.9.9.9", "--no-echo", "--wait", "250", "--port",
+          "4321"},
          ""},
         {"port missing", {"--bot", "127.0.0.1"}, "--bot"},
         {"port zero", {"--bot", "127.0.0.1:0"}, "--bot"},
@@ -44,6 +45,8 @@ TEST(ChathostOptions, ParsesAndRejects) {
         {"nick outside the code page", {"--nick", "日本"}, "Windows-1251"},
         {"channel outside the code page", {"--channel", "😀"}, "Windows-1251"},
         {"wait not a number", {"--wait", "soon"}, "--wait"},
+        {"port not a number", {"--port", "-1"}, "--port"},
+        {"port too big for the local side", {"--port", "70000"}, "--port"},
         {"unknown", {"--colour"}, "unknown option"},
     };
     for (const auto& row : rows) {
@@ -64,6 +67,7 @@ TEST(ChathostOptions, ParsesAndRejects) {
     EXPECT_EQ(o.botAddress, "10.9.9.9");
     EXPECT_FALSE(o.echo);
     EXPECT_EQ(o.waitMs, 250);
+    EXPECT_EQ(o.localPort, 4321);
 }
 
 TEST(ParseLine, TellsCommandsFromText) {

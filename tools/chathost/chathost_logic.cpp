@@ -20,6 +20,9 @@ const char* const kUsage =
     "channel (that is how the bot learns its own address).\n"
     "\n"
     "  --bot HOST:PORT      the bot's UDP address, a dotted IPv4 address (default 127.0.0.1:1000)\n"
+    "  --port N             local UDP port to send from (default 0: any free one). The bot\n"
+    "                       answers only the host it heard from first, so a script that runs\n"
+    "                       chathost again against the same bot must give the same port\n"
     "  --channel NAME       channel to post in (default \"слова\")\n"
     "  --nick NAME          nick to post as (default \"Игрок\")\n"
     "  --address TEXT       sender address put into each message (default 10.0.0.2)\n"
@@ -98,7 +101,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--no-echo") {
             o.echo = false;
         } else if (a == "--bot" || a == "--channel" || a == "--nick" || a == "--address" ||
-                   a == "--bot-nick" || a == "--bot-address" || a == "--wait") {
+                   a == "--bot-nick" || a == "--bot-address" || a == "--wait" || a == "--port") {
             if (i + 1 >= args.size()) {
                 return fail(a + " needs a value");
             }
@@ -107,6 +110,15 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                 if (!parseHostPort(v, o)) {
                     return fail("--bot: '" + v + "' is not a dotted IPv4 address and a port");
                 }
+                continue;
+            }
+            if (a == "--port") {
+                unsigned port = 0;
+                const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
+                if (v.empty() || ec != std::errc{} || ptr != v.data() + v.size() || port > 65535) {
+                    return fail("--port: '" + v + "' is not a port number");
+                }
+                o.localPort = static_cast<std::uint16_t>(port);
                 continue;
             }
             if (a == "--wait") {

@@ -15,6 +15,7 @@ namespace chathost {
 struct Options {
     std::string botHost = "127.0.0.1";  // dotted IPv4
     std::uint16_t botPort = 1000;
+    std::uint16_t localPort = 0;  // 0: the system's choice
     // Texts as typed (UTF-8); parseOptions has checked that Windows-1251 can hold them.
     std::string channel = "слова";
     std::string nick = "Игрок";

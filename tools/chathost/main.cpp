@@ -180,7 +180,9 @@ private:
 
     int finish() {
         if (m_sent > 0 && m_received == 0 && !m_refused) {
-            note("no answer from the bot at " + m_peer);
+            note("no answer from the bot at " + m_peer +
+                 " (it answers only the host it heard from first: give that run's --port, or "
+                 "restart the bot)");
         }
         const bool unreachable = m_sent > 0 && m_received == 0;
         return m_failed || m_refused || unreachable ? 1 : 0;
@@ -218,9 +220,19 @@ int main(int argc, char** argv) {
     bot.sin_family = AF_INET;
     bot.sin_port = htons(o.botPort);
     inet_pton(AF_INET, o.botHost.c_str(), &bot.sin_addr);
-    if (s < 0 || connect(s, reinterpret_cast<const sockaddr*>(&bot), sizeof bot) < 0) {
-        std::cerr << "chathost: no socket to " << o.botHost << ':' << o.botPort << ": "
-                  << std::strerror(errno) << '\n';
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(o.localPort);
+    const char* failed = s < 0 ? "making it"
+                         : bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0
+                             ? "binding the local port"
+                         : connect(s, reinterpret_cast<const sockaddr*>(&bot), sizeof bot) < 0
+                             ? "connecting"
+                             : nullptr;
+    if (failed != nullptr) {
+        std::cerr << "chathost: cannot set up the socket to " << o.botHost << ':' << o.botPort
+                  << " (" << failed << ", local port " << o.localPort
+                  << "): " << std::strerror(errno) << '\n';
         return 2;
     }
     const int status = Host(o, s).run();
