@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <csignal>
 #include <iostream>
 
 #include "ui/Unit1.h"
@@ -13,6 +14,8 @@
 int main(int argc, char** argv) {
     // Before any thread exists, so that every thread leaves these signals to the loop.
     QuitOnSignal::blockSignals();
+    // A reader of the report lines that goes away must not take the bot with it.
+    std::signal(SIGPIPE, SIG_IGN);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(version::kApplicationName));

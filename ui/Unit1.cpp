@@ -509,7 +509,11 @@ void TForm1::hideWindow() {
 }
 
 void TForm1::showWindow() {
-    show();
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
     raise();
     activateWindow();
 }

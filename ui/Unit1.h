@@ -91,6 +91,7 @@ public:
     Game& game() { return m_game; }
     TUDP* endpoint() { return ChatUDP.get(); }
     MessageBoxReport& errorReport() { return m_report; }
+    const platform::SocketLibrary& socketLibrary() const { return m_sockets; }
     QtWordTimer& wordTimer() { return Timer1; }
     /// The box that lists the files a save left alone; none before such a save.
     QMessageBox* notSavedBox() { return m_notSaved.get(); }

@@ -47,6 +47,16 @@ TEST_F(Startup, LoadsTheSixFilesAppliesTheSettingsAndListens) {
     EXPECT_EQ(w.game().state().UsedWords, " ");
 }
 
+TEST_F(Startup, FormDestroyClosesTheEndpointAndReleasesTheSocketLibrary) {
+    TForm1& w = create();
+    ASSERT_TRUE(waitUntil([&] { return w.endpoint()->Connected(); }));
+    EXPECT_EQ(w.socketLibrary().outstanding(), 1);
+    w.FormDestroy();
+    EXPECT_EQ(w.endpoint(), nullptr);
+    EXPECT_EQ(w.socketLibrary().outstanding(), 0);
+    EXPECT_EQ(w.socketLibrary().startups(), 1);
+}
+
 TEST_F(Startup, AMissingFileStopsTheStartUpAtItsLoad) {
     struct Row {
         const char* missing;
