@@ -253,14 +253,13 @@ void TForm1::FormCreate() {
                                      const std::string& FromIP,
                                      int Port) { DatReceived(Sender, Data, FromIP, Port); };
     m_game.setLink(ChatUDP.get());
-    if (auto* app = QGuiApplication::instance()) {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // The system's query before log-off or shutdown closes the socket.
-        QObject::connect(qobject_cast<QGuiApplication*>(app), &QGuiApplication::commitDataRequest,
-                         this, [this] {
-                             if (ChatUDP) {
-                                 ChatUDP->Window().queryEndSession();
-                             }
-                         });
+        QObject::connect(app, &QGuiApplication::commitDataRequest, this, [this] {
+            if (ChatUDP) {
+                ChatUDP->Window().queryEndSession();
+            }
+        });
     }
 
     ChatUDP->SetLocalPort(static_cast<std::uint16_t>(portValue()));
