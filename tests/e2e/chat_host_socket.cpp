@@ -19,8 +19,8 @@ sockaddr_in loopback(std::uint16_t port) {
 
 }  // namespace
 
-ChatHostSocket::ChatHostSocket() : m_fd(::socket(AF_INET, SOCK_DGRAM, 0)) {
-    const sockaddr_in a = loopback(0);
+ChatHostSocket::ChatHostSocket(std::uint16_t localPort) : m_fd(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    const sockaddr_in a = loopback(localPort);
     if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
         throw std::runtime_error("cannot bind a loopback UDP socket");
     }

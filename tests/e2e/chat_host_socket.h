@@ -9,7 +9,8 @@
 /// sends to the bot's port and reads what comes back.
 class ChatHostSocket {
 public:
-    ChatHostSocket();
+    /// Bound to the given local port; 0 takes any free one.
+    explicit ChatHostSocket(std::uint16_t localPort = 0);
     ~ChatHostSocket();
     ChatHostSocket(const ChatHostSocket&) = delete;
     ChatHostSocket& operator=(const ChatHostSocket&) = delete;
