@@ -1,5 +1,7 @@
 #include "data/linelist.h"
 
+#include "data/encoding.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,10 +16,11 @@ namespace {
 constexpr std::size_t kMaxLineBytes = 4096;
 constexpr std::string_view kBreak = "\r\n";
 
+// The system's paths are UTF-8; the message, like all our text, is Windows-1251.
 std::string fullPath(const std::string& fileName) {
     std::error_code ec;
     const auto path = std::filesystem::absolute(fileName, ec);
-    return ec ? fileName : path.string();
+    return encoding::fromUtf8Lossy(ec ? fileName : path.string());
 }
 
 std::string openFailure(const std::string& fileName, int err) {

@@ -420,6 +420,16 @@ TEST_F(LineListFiles, LoadFailuresNameTheFullPathAndTheSystemError) {
     }
 }
 
+TEST_F(LineListFiles, AFolderNamedInCyrillicIsNamedInTheMessageAsOurText) {
+    // The operator reads the message through the Windows-1251 boundary, not as UTF-8.
+    fs::create_directory("\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0");  // "игра" in UTF-8
+    fs::current_path(m_dir / "\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0");
+    const std::string message = failureOf([] { LineList().Load("missing.txt"); });
+    fs::current_path(m_dir);
+    EXPECT_EQ(message, "Cannot open file \"" + m_dir.string() +
+                           "/\xE8\xE3\xF0\xE0/missing.txt\". No such file or directory");
+}
+
 TEST_F(LineListFiles, LoadOfAnUnreadableFileFails) {
     writeFile("secret.txt", "x");
     fs::permissions("secret.txt", fs::perms(0600));
