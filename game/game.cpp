@@ -164,11 +164,7 @@ void Game::start(const ChatMessage& m) {
     m_seams.random.seedFromClock();
     const std::string word = drawWord();
     send(phrase(2) + "[url]" + word + "[/url]");
-    m_state.CurrentWord = word;
-    m_state.UsedWords = " ";
-    if (m_seams.settings.wordInTopic()) {
-        setTopic(phrase(2) + " " + m_state.CurrentWord);
-    }
+    takeWord(word, phrase(2));
 }
 
 void Game::stop(const ChatMessage& m) {
@@ -277,10 +273,14 @@ void Game::ownAddress(const ChatMessage& m) {
 void Game::NextWord() {
     const std::string word = drawWord();
     send(phrase(11) + " [url]" + word + "[/url]");
+    takeWord(word, phrase(12));
+}
+
+void Game::takeWord(const std::string& word, const std::string& topicPhrase) {
     m_state.CurrentWord = word;
     m_state.UsedWords = " ";
     if (m_seams.settings.wordInTopic()) {
-        setTopic(phrase(12) + " " + m_state.CurrentWord);
+        setTopic(topicPhrase + " " + m_state.CurrentWord);
     }
 }
 

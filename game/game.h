@@ -66,6 +66,8 @@ private:
     void setTopic(std::string_view topic);
     std::string phrase(std::size_t n) const;
     std::string drawWord();
+    /// The announced word becomes the current one, with no word accepted yet.
+    void takeWord(const std::string& word, const std::string& topicPhrase);
     bool inGameChannel(const ChatMessage& m) const;
     bool is(const ChatMessage& m, std::string_view command) const;
 
