@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUKVOMES_TESTS=OFF -DBUKVOMES_BENCH=OFF
 cmake --build build
 
 workdir="${BUKVOMES_WORKDIR:-work}"
