@@ -68,6 +68,23 @@ std::string ChannelPacket(std::string_view channel, std::string_view text) {
     return TypedPacket(channel, text, kSayType);
 }
 
+std::optional<TypedMessage> ReadTypedPacket(std::string_view d) {
+    if (d.size() < 12) {
+        return std::nullopt;
+    }
+    const std::int32_t n = UnpackInt(d.substr(4, 4));
+    if (n < 0 || static_cast<std::size_t>(n) > d.size() - 12) {
+        return std::nullopt;
+    }
+    const auto channelLength = static_cast<std::size_t>(n);
+    const std::int32_t m = UnpackInt(d.substr(8 + channelLength, 4));
+    if (m < 0 || static_cast<std::size_t>(m) != d.size() - 12 - channelLength) {
+        return std::nullopt;
+    }
+    return TypedMessage{UnpackInt(d.substr(0, 4)), std::string(d.substr(8, channelLength)),
+                        std::string(d.substr(12 + channelLength))};
+}
+
 std::string ChannelMessagePacket(const ChatMessage& m) {
     std::string out = PackInt(kChannelMessageType);
     for (const std::string* field : {&m.Nick, &m.Address, &m.Channel, &m.Text}) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -30,6 +31,17 @@ std::int32_t UnpackInt(std::string_view bytes);
 
 std::string ChannelPacket(std::string_view channel, std::string_view text);
 std::string TypedPacket(std::string_view channel, std::string_view text, std::int32_t type);
+
+/// The fields of a packet of TypedPacket's layout (the bot's say and topic packets).
+struct TypedMessage {
+    std::int32_t type = 0;
+    std::string channel;
+    std::string text;
+
+    bool operator==(const TypedMessage&) const = default;
+};
+/// Reads a packet of TypedPacket's layout; nullopt unless its two lengths describe it exactly.
+std::optional<TypedMessage> ReadTypedPacket(std::string_view datagram);
 
 /// Builds a type-5 packet, as the chat host sends it.
 std::string ChannelMessagePacket(const ChatMessage& m);

@@ -1,6 +1,7 @@
 #include "fakes.h"
 
 #include <ostream>
+#include <stdexcept>
 
 std::ostream& operator<<(std::ostream& os, const Sent& s) {
     return os << "{" << s.type << " \"" << encoding::toUtf8(s.channel) << "\" \""
@@ -8,13 +9,12 @@ std::ostream& operator<<(std::ostream& os, const Sent& s) {
 }
 
 Sent decodeSent(const std::string& p) {
-    Sent s;
-    s.type = UnpackInt(p.substr(0, 4));
-    const auto n = static_cast<std::size_t>(UnpackInt(p.substr(4, 4)));
-    s.channel = p.substr(8, n);
-    const auto m = static_cast<std::size_t>(UnpackInt(p.substr(8 + n, 4)));
-    s.text = p.substr(12 + n, m);
-    return s;
+    const auto packet = ReadTypedPacket(p);
+    if (!packet) {
+        throw std::runtime_error("the game sent a malformed packet of " + std::to_string(p.size()) +
+                                 " bytes");
+    }
+    return {packet->type, packet->channel, packet->text};
 }
 
 std::vector<Sent> FakeLink::take() {

@@ -96,6 +96,19 @@ TEST(Builders, SayAndTopicPacketsAreTypeLengthAndBytes) {
               bytes({0x32, 0, 0, 0, 1, 0, 0, 0}) + "c" + bytes({0x2C, 0x01, 0, 0}) + longText);
 }
 
+TEST(Builders, ReadTypedPacketIsTheInverseAndRefusesWhatItsLengthsDoNotDescribe) {
+    EXPECT_EQ(ReadTypedPacket(TypedPacket(kSlova, kKot, 61)),
+              (TypedMessage{61, std::string(kSlova), std::string(kKot)}));
+    EXPECT_EQ(ReadTypedPacket(ChannelPacket("", "")), (TypedMessage{50, "", ""}));
+    const std::string good = ChannelPacket(kSlova, kKot);
+    for (const std::string& bad :
+         {good.substr(0, 11), good + "x", good.substr(0, good.size() - 1),
+          PackInt(50) + PackInt(-1) + PackInt(0), PackInt(50) + PackInt(100) + PackInt(0)}) {
+        SCOPED_TRACE(bad.size());
+        EXPECT_EQ(ReadTypedPacket(bad), std::nullopt);
+    }
+}
+
 TEST(Builders, ChannelMessagePacketHasTheChatHostsLayout) {
     const std::string want = bytes({5, 0, 0, 0, 4, 0, 0, 0}) + kPetya + bytes({8, 0, 0, 0}) +
                              "10.0.0.7" + bytes({5, 0, 0, 0}) + kSlova + bytes({3, 0, 0, 0}) + kKot;

@@ -172,23 +172,12 @@ LineCommand parseLine(std::string_view line) {
 }
 
 std::optional<BotPost> decodeBotPacket(std::string_view d) {
-    if (d.size() < 12) {
+    const auto packet = ReadTypedPacket(d);
+    if (!packet || (packet->type != kSayType && packet->type != kTopicType)) {
         return std::nullopt;
     }
-    const std::int32_t type = UnpackInt(d.substr(0, 4));
-    if (type != kSayType && type != kTopicType) {
-        return std::nullopt;
-    }
-    const std::int32_t n = UnpackInt(d.substr(4, 4));
-    if (n < 0 || static_cast<std::size_t>(n) > d.size() - 12) {
-        return std::nullopt;
-    }
-    const std::int32_t m = UnpackInt(d.substr(8 + n, 4));
-    if (m < 0 || static_cast<std::size_t>(m) != d.size() - 12 - static_cast<std::size_t>(n)) {
-        return std::nullopt;
-    }
-    return BotPost{type == kSayType ? BotPost::Kind::Say : BotPost::Kind::Topic,
-                   std::string(d.substr(8, n)), std::string(d.substr(12 + n))};
+    return BotPost{packet->type == kSayType ? BotPost::Kind::Say : BotPost::Kind::Topic,
+                   packet->channel, packet->text};
 }
 
 std::string formatPost(const BotPost& post, std::string_view timeOfDay) {
