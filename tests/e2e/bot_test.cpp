@@ -12,14 +12,11 @@
 #include "chat_host_socket.h"
 #include "data/encoding.h"
 #include "link/packet.h"
+#include "tests/support/cp1251.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string cp(const std::string& utf8) {
-    return encoding::fromUtf8(utf8).value();
-}
 
 std::string settingsFile(std::uint16_t port, const std::string& portText = "") {
     return cp("Kanal=слова\r\nInterval=60\r\nVladelec=\r\n!Sled=-10\r\nBukvaOchko=false\r\n"

@@ -16,14 +16,12 @@
 #include "game/dictionary.h"
 #include "game/guess.h"
 #include "link/packet.h"
+#include "tests/support/cp1251.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-std::string cp(const std::string& utf8) {
-    return encoding::fromUtf8(utf8).value();
-}
 std::string utf8(const std::string& bytes) {
     return encoding::toUtf8(bytes);
 }

@@ -9,11 +9,7 @@
 #include "data/encoding.h"
 #include "game/seams.h"
 #include "link/packet.h"
-
-/// Windows-1251 bytes of a UTF-8 test literal.
-inline std::string cp(const std::string& utf8) {
-    return encoding::fromUtf8(utf8).value();
-}
+#include "tests/support/cp1251.h"
 
 /// One packet the game sent, decoded for comparison.
 struct Sent {

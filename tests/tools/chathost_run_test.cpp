@@ -18,15 +18,12 @@
 
 #include "data/encoding.h"
 #include "link/packet.h"
+#include "tests/support/cp1251.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = std::chrono::seconds(10);
-
-std::string w(const char* utf8) {
-    return encoding::fromUtf8(utf8).value();
-}
 
 int remainingMs(Clock::time_point until) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
@@ -186,14 +183,14 @@ TEST(ChathostProgram, SendsTypedLinesShowsTheBotsPostAndEchoesIt) {
     const auto said = bot.receive();
     ASSERT_TRUE(said);
     EXPECT_EQ(ExtractChatMessage(*said),
-              (ChatMessage{w("Петя"), "10.0.0.2", w("слова"), w("кот")}));
+              (ChatMessage{cp("Петя"), "10.0.0.2", cp("слова"), cp("кот")}));
 
-    bot.answer(ChannelPacket(w("слова"), w("Петя, верно! +1")));
+    bot.answer(ChannelPacket(cp("слова"), cp("Петя, верно! +1")));
     const auto echo = bot.receive();
     ASSERT_TRUE(echo);
     EXPECT_EQ(ExtractChatMessage(*echo),
-              (ChatMessage{w("Буквомес"), "10.0.0.1", w("слова"), w("Петя, верно! +1")}));
-    bot.answer(TypedPacket(w("слова"), w("Текущее слово: кот"), kTopicType));
+              (ChatMessage{cp("Буквомес"), "10.0.0.1", cp("слова"), cp("Петя, верно! +1")}));
+    bot.answer(TypedPacket(cp("слова"), cp("Текущее слово: кот"), kTopicType));
 
     host.closeInput();
     EXPECT_EQ(host.waitForExit(), 0) << host.errors();
@@ -229,8 +226,8 @@ TEST(ChathostProgram, RefusesUnencodableTextButSendsTheRest) {
     host.type("日本\nкот\n");
     const auto said = bot.receive();
     ASSERT_TRUE(said);
-    EXPECT_EQ(ExtractChatMessage(*said).Text, w("кот"));
-    bot.answer(ChannelPacket(w("слова"), w("ответ")));
+    EXPECT_EQ(ExtractChatMessage(*said).Text, cp("кот"));
+    bot.answer(ChannelPacket(cp("слова"), cp("ответ")));
     host.closeInput();
     EXPECT_EQ(host.waitForExit(), 1);
     EXPECT_NE(host.errors().find("not sent: '日本'"), std::string::npos) << host.errors();

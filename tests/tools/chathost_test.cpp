@@ -5,15 +5,12 @@
 
 #include "data/encoding.h"
 #include "link/packet.h"
+#include "tests/support/cp1251.h"
 #include "tools/chathost/chathost_logic.h"
 
 namespace {
 
 using namespace chathost;
-
-std::string w(const char* utf8) {
-    return encoding::fromUtf8(utf8).value();
-}
 
 TEST(ChathostOptions, DefaultsFitTheShippedSettings) {
     const Options o = parseOptions({}).options;
@@ -99,10 +96,10 @@ TEST(ParseLine, TellsCommandsFromText) {
 }
 
 TEST(DecodeBotPacket, TakesWellFormedSayAndTopicPackets) {
-    EXPECT_EQ(decodeBotPacket(ChannelPacket(w("слова"), w("кот"))),
-              (BotPost{BotPost::Kind::Say, w("слова"), w("кот")}));
-    EXPECT_EQ(decodeBotPacket(TypedPacket(w("слова"), w("Текущее слово: кот"), kTopicType)),
-              (BotPost{BotPost::Kind::Topic, w("слова"), w("Текущее слово: кот")}));
+    EXPECT_EQ(decodeBotPacket(ChannelPacket(cp("слова"), cp("кот"))),
+              (BotPost{BotPost::Kind::Say, cp("слова"), cp("кот")}));
+    EXPECT_EQ(decodeBotPacket(TypedPacket(cp("слова"), cp("Текущее слово: кот"), kTopicType)),
+              (BotPost{BotPost::Kind::Topic, cp("слова"), cp("Текущее слово: кот")}));
     EXPECT_EQ(decodeBotPacket(ChannelPacket("", "")), (BotPost{BotPost::Kind::Say, "", ""}));
     const std::string longText(300, 'x');
     EXPECT_EQ(decodeBotPacket(ChannelPacket("c", longText))->text, longText);
@@ -131,9 +128,9 @@ TEST(DecodeBotPacket, RefusesWhatIsNoBotPost) {
 }
 
 TEST(FormatPost, ShowsTimeChannelAndTextInUtf8) {
-    EXPECT_EQ(formatPost({BotPost::Kind::Say, w("слова"), w("Петя, верно!")}, "12:00:05"),
+    EXPECT_EQ(formatPost({BotPost::Kind::Say, cp("слова"), cp("Петя, верно!")}, "12:00:05"),
               "[12:00:05] слова: Петя, верно!");
-    EXPECT_EQ(formatPost({BotPost::Kind::Topic, w("слова"), w("Текущее слово: кот")}, "00:00:00"),
+    EXPECT_EQ(formatPost({BotPost::Kind::Topic, cp("слова"), cp("Текущее слово: кот")}, "00:00:00"),
               "[00:00:00] слова (topic): Текущее слово: кот");
 }
 
@@ -162,9 +159,10 @@ TEST_F(SessionTest, TypedLinesBecomeChannelMessagesFromTheCurrentSpeaker) {
     Session s(options());
     auto out = s.onInputLine("кот\r");  // a CR LF line end from a Windows file
     ASSERT_EQ(out.packets.size(), 1u);
-    EXPECT_EQ(out.packets[0], ChannelMessagePacket({w("Петя"), "10.0.0.7", w("слова"), w("кот")}));
+    EXPECT_EQ(out.packets[0],
+              ChannelMessagePacket({cp("Петя"), "10.0.0.7", cp("слова"), cp("кот")}));
     EXPECT_EQ(ExtractChatMessage(out.packets[0]),
-              (ChatMessage{w("Петя"), "10.0.0.7", w("слова"), w("кот")}));
+              (ChatMessage{cp("Петя"), "10.0.0.7", cp("слова"), cp("кот")}));
 
     EXPECT_TRUE(s.onInputLine("/nick Вася").packets.empty());
     EXPECT_TRUE(s.onInputLine("/channel игра").packets.empty());
@@ -173,7 +171,7 @@ TEST_F(SessionTest, TypedLinesBecomeChannelMessagesFromTheCurrentSpeaker) {
     out = s.onInputLine("!старт");
     ASSERT_EQ(out.packets.size(), 1u);
     EXPECT_EQ(ExtractChatMessage(out.packets[0]),
-              (ChatMessage{w("Вася"), "10.0.0.7", w("игра"), w("!старт")}));
+              (ChatMessage{cp("Вася"), "10.0.0.7", cp("игра"), cp("!старт")}));
 }
 
 TEST_F(SessionTest, TextTheCodePageCannotHoldIsRefusedAndNotSent) {
@@ -203,14 +201,14 @@ TEST_F(SessionTest, CommandsAnswerOnStandardErrorOnly) {
 
 TEST_F(SessionTest, BotLinesAreShownAndEchoedFromTheBotTopicsOnlyShown) {
     const Session s(options());
-    auto out = s.onDatagram(ChannelPacket(w("слова"), w("Следующее слово: [url]кот[/url]")), "t");
+    auto out = s.onDatagram(ChannelPacket(cp("слова"), cp("Следующее слово: [url]кот[/url]")), "t");
     EXPECT_EQ(out.lines, std::vector<std::string>{"[t] слова: Следующее слово: [url]кот[/url]"});
     ASSERT_EQ(out.packets.size(), 1u);
     EXPECT_EQ(
         ExtractChatMessage(out.packets[0]),
-        (ChatMessage{w("Бот"), "10.0.0.1", w("слова"), w("Следующее слово: [url]кот[/url]")}));
+        (ChatMessage{cp("Бот"), "10.0.0.1", cp("слова"), cp("Следующее слово: [url]кот[/url]")}));
 
-    out = s.onDatagram(TypedPacket(w("слова"), w("Текущее слово: кот"), kTopicType), "t");
+    out = s.onDatagram(TypedPacket(cp("слова"), cp("Текущее слово: кот"), kTopicType), "t");
     EXPECT_EQ(out.lines, std::vector<std::string>{"[t] слова (topic): Текущее слово: кот"});
     EXPECT_TRUE(out.packets.empty());
 
@@ -224,7 +222,7 @@ TEST_F(SessionTest, NoEchoSendsNothingBack) {
     Options o = options();
     o.echo = false;
     const Session s(o);
-    const auto out = s.onDatagram(ChannelPacket(w("слова"), w("кот")), "t");
+    const auto out = s.onDatagram(ChannelPacket(cp("слова"), cp("кот")), "t");
     EXPECT_EQ(out.lines.size(), 1u);
     EXPECT_TRUE(out.packets.empty());
 }

@@ -11,12 +11,9 @@
 #include "data/encoding.h"
 #include "data/linelist.h"
 #include "data/text.h"
+#include "tests/support/cp1251.h"
 
 namespace {
-
-std::string w(const char* utf8) {
-    return encoding::fromUtf8(utf8).value();
-}
 
 LineList load(const char* name) {
     LineList list;
@@ -110,7 +107,7 @@ TEST(ShippedSettings, AreTheFourteenLinesOfTheDefaultGame) {
     };
     std::string text;
     for (const char* line : want) {
-        text += w(line) + "\r\n";
+        text += cp(line) + "\r\n";
     }
     EXPECT_EQ(load("settings.txt").Text(), text);
 }
@@ -119,7 +116,7 @@ TEST(ShippedPhrases, ReadWellWhereTheBotPutsThem) {
     const LineList fraz = load("Fraz.txt");
     ASSERT_EQ(fraz.Count(), 15u);
     auto p = [&](std::size_t n) { return fraz.Get(n); };
-    const std::string nick = w("Петя");
+    const std::string nick = cp("Петя");
     struct Row {
         const char* name;
         std::string message;
@@ -127,17 +124,17 @@ TEST(ShippedPhrases, ReadWellWhereTheBotPutsThem) {
     };
     // Each message composed as the bot composes it.
     const Row rows[] = {
-        {"first word", p(2) + "[url]" + w("кинолог") + "[/url]",
+        {"first word", p(2) + "[url]" + cp("кинолог") + "[/url]",
          "Начинаем! Составляйте слова из букв слова [url]кинолог[/url]"},
         {"accepted guess",
-         nick + p(3) + "2" + "! " + nick + w(" всего ") + "10" + p(4) + "1" + p(5),
+         nick + p(3) + "2" + "! " + nick + cp(" всего ") + "10" + p(4) + "1" + p(5),
          "Петя, верно! +2! Петя всего 10 очк. — 1-е место."},
         {"stopped", nick + p(6), "Петя: игра остановлена. Чтобы начать снова, напишите !старт"},
         {"standings entry", nick + ">" + "      " + " " + "12" + p(9), "Петя>       12 очк."},
         {"skipped", nick + " " + "-10" + p(10), "Петя -10 очк. за пропуск слова."},
-        {"next word", p(11) + " [url]" + w("кинолог") + "[/url]",
+        {"next word", p(11) + " [url]" + cp("кинолог") + "[/url]",
          "Следующее слово: [url]кинолог[/url]"},
-        {"topic", p(12) + " " + w("кинолог"), "Текущее слово: кинолог"},
+        {"topic", p(12) + " " + cp("кинолог"), "Текущее слово: кинолог"},
         {"started", nick + p(13),
          "Петя начинает игру! Составляйте из букв слова другие существительные в именительном "
          "падеже единственного числа."},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/encoding.h"
+#include "tests/support/cp1251.h"
 #include "tools/wordlist/shuffle.h"
 #include "tools/wordlist/subwords.h"
 #include "tools/wordlist/wordlist_options.h"
@@ -13,10 +14,6 @@
 namespace {
 
 using namespace wordlist;
-
-std::string w(const char* utf8) {
-    return encoding::fromUtf8(utf8).value();
-}
 
 TEST(DictionaryWords, AreTheTextsBetweenTwoSpaces) {
     struct Row {
@@ -37,9 +34,9 @@ TEST(DictionaryWords, AreTheTextsBetweenTwoSpaces) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> want;
         for (const auto& x : row.want) {
-            want.push_back(w(x.c_str()));
+            want.push_back(cp(x.c_str()));
         }
-        EXPECT_EQ(dictionaryWords(w(row.text.c_str())), want);
+        EXPECT_EQ(dictionaryWords(cp(row.text.c_str())), want);
     }
 }
 
@@ -59,10 +56,10 @@ TEST(IsSubWord, FollowsTheGuessRule) {
         {"кинолог", false, false},  {"кинолог", true, false}, {"гол", true, true},
         {"клин", true, true},       {"голик", true, true},    {"кол", false, true},
     };
-    const std::string word = w("кинолог");
+    const std::string word = cp("кинолог");
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.sub) + (row.piecesForbidden ? " forbidden" : " allowed"));
-        EXPECT_EQ(isSubWord(word, w(row.sub), {row.piecesForbidden, 3}), row.want);
+        EXPECT_EQ(isSubWord(word, cp(row.sub), {row.piecesForbidden, 3}), row.want);
     }
 }
 
@@ -77,7 +74,7 @@ TEST(LetterProfile, MaskHasOneBitPerByteModuloThirtyTwo) {
 // order, early stop) are tried hard against the plain rule.
 TEST(SubWordCounter, AgreesWithTheRuleWordByWord) {
     std::mt19937 engine(7);
-    const std::string alphabet = w("аболк") + "\xFF\xDF";  // "я" and "Я" share a mask bit
+    const std::string alphabet = cp("аболк") + "\xFF\xDF";  // "я" and "Я" share a mask bit
     std::vector<std::string> words;
     for (int i = 0; i < 400; ++i) {
         std::string s;
@@ -103,18 +100,18 @@ TEST(SubWordCounter, AgreesWithTheRuleWordByWord) {
 
 TEST(SelectCandidates, KeepsLengthRangeFamiliarWordsAndMinimumCount) {
     const auto words =
-        dictionaryWords(w(" кинолог колонна кино инок лог гол клин голик кол блок колба облако "));
+        dictionaryWords(cp(" кинолог колонна кино инок лог гол клин голик кол блок колба облако "));
     const Selection selection{6, 7, 4};
     const SubWordRule rule{true, 3};
 
     auto counted = selectCandidates(words, {}, rule, selection);
     // "кинолог": инок гол клин голик кол; "колонна": none ("кол" is a piece of it); "облако":
     // блок кол колба.
-    ASSERT_EQ(counted, (std::vector<Candidate>{{w("кинолог"), 5}}));
+    ASSERT_EQ(counted, (std::vector<Candidate>{{cp("кинолог"), 5}}));
 
-    EXPECT_TRUE(selectCandidates(words, {w("облако")}, rule, selection).empty());
-    EXPECT_EQ(selectCandidates(words, {w("облако")}, rule, {6, 7, 3}),
-              (std::vector<Candidate>{{w("облако"), 3}}));
+    EXPECT_TRUE(selectCandidates(words, {cp("облако")}, rule, selection).empty());
+    EXPECT_EQ(selectCandidates(words, {cp("облако")}, rule, {6, 7, 3}),
+              (std::vector<Candidate>{{cp("облако"), 3}}));
 
     std::vector<std::pair<std::size_t, std::size_t>> reports;
     selectCandidates(words, {}, rule, selection, [&](std::size_t done, std::size_t total) {
