@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -175,9 +176,11 @@ std::string botArg(const FakeBot& bot) {
     return "127.0.0.1:" + std::to_string(bot.port());
 }
 
+// Every run gives its own port, so that runs side by side do not meet on the fixed default.
 TEST(ChathostProgram, SendsTypedLinesShowsTheBotsPostAndEchoesIt) {
     FakeBot bot;
-    Chathost host({"--bot", botArg(bot), "--nick", "Петя", "--wait", "300"});
+    Chathost host({"--bot", "localhost:" + std::to_string(bot.port()), "--port", "0", "--nick",
+                   "Петя", "--wait", "300"});
     host.type("кот\n");
 
     const auto said = bot.receive();
@@ -203,26 +206,32 @@ TEST(ChathostProgram, ReportsABotThatRefusesAndFailsTheRun) {
     FakeBot closed;
     const std::string target = botArg(closed);
     closed.close();  // nothing listens on the port any more: ICMP port unreachable
-    Chathost host({"--bot", target, "--wait", "300"});
+    Chathost host({"--bot", target, "--port", "0", "--wait", "300"});
     host.type("кот\nкит\n");
     host.closeInput();
     EXPECT_EQ(host.waitForExit(), 1);
-    EXPECT_NE(host.errors().find("connection refused"), std::string::npos) << host.errors();
+    EXPECT_NE(host.errors().find("not reachable: connection refused"), std::string::npos)
+        << host.errors();
+    EXPECT_EQ(host.errors().find("no answer"), std::string::npos) << host.errors();
 }
 
-TEST(ChathostProgram, ReportsABotThatNeverAnswers) {
+// Many messages rightly get no answer; silence alone is no failure and no "unreachable".
+TEST(ChathostProgram, TellsSilenceFromAClosedPort) {
     FakeBot silent;
-    Chathost host({"--bot", botArg(silent), "--wait", "200"});
-    host.type("кот\n");
+    Chathost host({"--bot", botArg(silent), "--port", "0", "--wait", "200"});
+    host.type("!стат\n");
     ASSERT_TRUE(silent.receive());
     host.closeInput();
-    EXPECT_EQ(host.waitForExit(), 1);
-    EXPECT_NE(host.errors().find("no answer from the bot"), std::string::npos) << host.errors();
+    EXPECT_EQ(host.waitForExit(), 0);
+    EXPECT_NE(host.errors().find("no answer from the bot at " + botArg(silent) + " to 1 message"),
+              std::string::npos)
+        << host.errors();
+    EXPECT_EQ(host.errors().find("reachable"), std::string::npos) << host.errors();
 }
 
 TEST(ChathostProgram, RefusesUnencodableTextButSendsTheRest) {
     FakeBot bot;
-    Chathost host({"--bot", botArg(bot), "--wait", "200", "--no-echo"});
+    Chathost host({"--bot", botArg(bot), "--port", "0", "--wait", "200", "--no-echo"});
     host.type("日本\nкот\n");
     const auto said = bot.receive();
     ASSERT_TRUE(said);
@@ -252,10 +261,18 @@ TEST(ChathostProgram, SendsFromTheGivenLocalPort) {
     }
 }
 
-TEST(ChathostProgram, BadCommandLineExitsTwoWithUsage) {
-    Chathost host({"--bot", "nowhere"});
-    EXPECT_EQ(host.waitForExit(), 2);
-    EXPECT_NE(host.errors().find("Usage: chathost"), std::string::npos);
+TEST(ChathostProgram, ABadCommandLineGetsOneLineAndExitsTwo) {
+    const std::vector<std::string> mistakes[] = {{"--bot", "nowhere"}, {"--colour"}, {"--nick"}};
+    for (const auto& args : mistakes) {
+        SCOPED_TRACE(args.front());
+        Chathost host(args);
+        EXPECT_EQ(host.waitForExit(), 2);
+        const std::string& e = host.errors();
+        EXPECT_EQ(e.find("chathost: "), 0u) << e;
+        EXPECT_NE(e.find(args.front()), std::string::npos) << e;
+        EXPECT_NE(e.find("; see --help\n"), std::string::npos) << e;
+        EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+    }
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +21,8 @@ TEST(ChathostOptions, DefaultsFitTheShippedSettings) {
     EXPECT_EQ(o.botPort, 1000);
     EXPECT_EQ(o.channel, "слова");
     EXPECT_TRUE(o.echo);
+    // One fixed local port, so that a bot which heard one run hears the next.
+    EXPECT_EQ(o.localPort, 17001);
     // The bot tells its own lines from the players' by address.
     EXPECT_NE(o.address, o.botAddress);
 }
@@ -37,7 +42,8 @@ TEST(ChathostOptions, ParsesAndRejects) {
         {"port missing", {"--bot", "127.0.0.1"}, "--bot"},
         {"port zero", {"--bot", "127.0.0.1:0"}, "--bot"},
         {"port too big", {"--bot", "127.0.0.1:65536"}, "--bot"},
-        {"host no address", {"--bot", "localhost:1000"}, "--bot"},
+        {"host name", {"--bot", "localhost:1000"}, ""},
+        {"host empty", {"--bot", ":1000"}, "--bot"},
         {"value missing", {"--nick"}, "needs a value"},
         {"nick outside the code page", {"--nick", "日本"}, "Windows-1251"},
         {"channel outside the code page", {"--channel", "😀"}, "Windows-1251"},
@@ -65,6 +71,44 @@ TEST(ChathostOptions, ParsesAndRejects) {
     EXPECT_FALSE(o.echo);
     EXPECT_EQ(o.waitMs, 250);
     EXPECT_EQ(o.localPort, 4321);
+}
+
+TEST(ResolveHost, TakesNamesAndDottedAddresses) {
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        SCOPED_TRACE(host);
+        const auto r = resolveHost(host);
+        ASSERT_TRUE(r.address) << r.error;
+        EXPECT_EQ(*r.address, htonl(INADDR_LOOPBACK));
+    }
+    EXPECT_EQ(resolveHost("127.0.0.2").address.value_or(0), htonl(0x7F000002));
+}
+
+TEST(JudgeRun, SaysUnreachableOnlyForAClosedPort) {
+    struct Row {
+        const char* name;
+        RunSummary run;
+        const char* note;  // a part of it; empty: no note
+        int status;
+    };
+    const Row rows[] = {
+        {"answered", {3, 2, false, false}, "", 0},
+        {"nothing sent", {0, 0, false, false}, "", 0},
+        {"silence", {2, 0, false, false}, "no answer from the bot at B to 2 messages", 0},
+        {"port closed", {2, 0, true, false}, "", 1},
+        {"a line refused", {1, 1, false, true}, "", 1},
+        {"silence and a line refused", {1, 0, false, true}, "to 1 message.", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Verdict v = judgeRun(row.run, "B");
+        EXPECT_EQ(v.status, row.status);
+        if (*row.note == '\0') {
+            EXPECT_EQ(v.note, "");
+        } else {
+            EXPECT_NE(v.note.find(row.note), std::string::npos) << v.note;
+            EXPECT_NE(v.note.find("heard another chat host first"), std::string::npos);
+        }
+    }
 }
 
 TEST(ParseLine, TellsCommandsFromText) {

@@ -11,6 +11,7 @@
 #include "data/encoding.h"
 #include "data/linelist.h"
 #include "data/text.h"
+#include "data/utf8_check.h"
 #include "tests/support/cp1251.h"
 
 namespace {
@@ -147,6 +148,15 @@ TEST(ShippedPhrases, ReadWellWhereTheBotPutsThem) {
         SCOPED_TRACE(n);
         EXPECT_FALSE(p(n).empty());
         EXPECT_NE(p(n).front(), ' ');
+    }
+}
+
+// The bot warns about a data file that looks like UTF-8; the shipped ones must not.
+TEST(ShippedFiles, AreNotTakenForUtf8) {
+    for (const char* name :
+         {"slova.txt", "spisok.txt", "scores.txt", "settings.txt", "Fraz.txt", "Admins.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(utf8_check::looksLikeUtf8(load(name).Text()));
     }
 }
 

@@ -1,6 +1,9 @@
 #include "tools/chathost/chathost_logic.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <cstdio>
@@ -19,10 +22,11 @@ const char* const kUsage =
     "from the bot's own nick and address, as a chat host relays the bot's posts into the\n"
     "channel (that is how the bot learns its own address).\n"
     "\n"
-    "  --bot HOST:PORT      the bot's UDP address, a dotted IPv4 address (default 127.0.0.1:1000)\n"
-    "  --port N             local UDP port to send from (default 0: any free one). The bot\n"
-    "                       answers only the host it heard from first, so a script that runs\n"
-    "                       chathost again against the same bot must give the same port\n"
+    "  --bot HOST:PORT      the bot's UDP address: a host name or IPv4 address and a port\n"
+    "                       (default 127.0.0.1:1000)\n"
+    "  --port N             local UDP port to send from (default 17001). The bot answers only\n"
+    "                       the chat host it heard first, so every run sends from the same\n"
+    "                       port to reach the same bot; 0 takes any free port\n"
     "  --channel NAME       channel to post in (default \"слова\")\n"
     "  --nick NAME          nick to post as (default \"Игрок\")\n"
     "  --address TEXT       sender address put into each message (default 10.0.0.2)\n"
@@ -37,8 +41,9 @@ const char* const kUsage =
     "Typed lines: /nick NAME, /channel NAME, /help, /quit; //TEXT sends \"/TEXT\"; an empty line\n"
     "sends nothing. Text that Windows-1251 cannot hold is refused and not sent.\n"
     "Standard output holds only the bot's posts; notes and errors go to standard error.\n"
-    "Exit status: 0 done; 1 a line was refused or the bot could not be reached (refused, or\n"
-    "no answer to anything sent); 2 bad command line or no socket.\n";
+    "Exit status: 0 done (also when the bot did not answer: many messages get no answer);\n"
+    "1 a line was refused, or nothing listens on the bot's port; 2 bad command line or no\n"
+    "socket.\n";
 
 const char* const kLineHelp =
     "  TEXT            say TEXT in the current channel as the current nick\n"
@@ -52,14 +57,11 @@ namespace {
 
 bool parseHostPort(const std::string& text, Options& o) {
     const auto colon = text.rfind(':');
-    if (colon == std::string::npos) {
+    if (colon == std::string::npos || colon == 0) {
         return false;
     }
+    // The name is looked up when the socket is made.
     const std::string host = text.substr(0, colon);
-    in_addr addr{};
-    if (inet_pton(AF_INET, host.c_str(), &addr) != 1) {
-        return false;
-    }
     unsigned port = 0;
     const char* first = text.data() + colon + 1;
     const char* last = text.data() + text.size();
@@ -87,6 +89,35 @@ std::string trimmed(std::string_view s) {
 
 }  // namespace
 
+Resolved resolveHost(const std::string& host) {
+    Resolved out;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;  // the bot listens on IPv4
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || found == nullptr) {
+        out.error = rc != 0 ? gai_strerror(rc) : "no IPv4 address";
+        return out;
+    }
+    out.address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(found);
+    return out;
+}
+
+Verdict judgeRun(const RunSummary& run, const std::string& peer) {
+    Verdict v;
+    if (run.sent > 0 && run.received == 0 && !run.refused) {
+        v.note = "no answer from the bot at " + peer + " to " + std::to_string(run.sent) +
+                 (run.sent == 1 ? " message" : " messages") +
+                 ". Either it heard another chat host first and answers only that one (restart "
+                 "the bot to play from here), or nothing sent asks for an answer (a word that "
+                 "does not count, !стат with no scores yet)";
+    }
+    v.status = run.refused || run.lineRefused ? 1 : 0;
+    return v;
+}
+
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
     Options& o = parsed.options;
@@ -108,7 +139,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             const std::string& v = args[++i];
             if (a == "--bot") {
                 if (!parseHostPort(v, o)) {
-                    return fail("--bot: '" + v + "' is not a dotted IPv4 address and a port");
+                    return fail("--bot: '" + v + "' is not HOST:PORT (a port from 1 to 65535)");
                 }
                 continue;
             }

@@ -12,10 +12,14 @@
 // sockets and clocks; the program around it only moves bytes.
 namespace chathost {
 
+/// The bot answers only the chat host it heard first, by address and port; sending from one
+/// fixed port by default lets run after run reach the same bot.
+constexpr std::uint16_t kDefaultLocalPort = 17001;
+
 struct Options {
-    std::string botHost = "127.0.0.1";  // dotted IPv4
+    std::string botHost = "127.0.0.1";  // a host name or a dotted IPv4 address
     std::uint16_t botPort = 1000;
-    std::uint16_t localPort = 0;  // 0: the system's choice
+    std::uint16_t localPort = kDefaultLocalPort;  // 0: the system's choice
     // Texts as typed (UTF-8); parseOptions has checked that Windows-1251 can hold them.
     std::string channel = "слова";
     std::string nick = "Игрок";
@@ -33,6 +37,26 @@ struct ParsedOptions {
 };
 
 ParsedOptions parseOptions(const std::vector<std::string>& args);
+
+/// The IPv4 address of a host name or dotted address; nullopt with the resolver's reason.
+struct Resolved {
+    std::optional<std::uint32_t> address;  // network byte order
+    std::string error;
+};
+Resolved resolveHost(const std::string& host);
+
+/// What a run says at its end about the bot's answers, and its exit status.
+struct RunSummary {
+    std::size_t sent = 0;
+    std::size_t received = 0;
+    bool refused = false;  // the system reported the bot's port closed
+    bool lineRefused = false;
+};
+struct Verdict {
+    std::string note;  // for standard error; empty when there is nothing to say
+    int status = 0;
+};
+Verdict judgeRun(const RunSummary& run, const std::string& peer);
 
 extern const char* const kUsage;
 extern const char* const kLineHelp;

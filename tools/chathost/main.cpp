@@ -41,7 +41,8 @@ public:
     int run() {
         const bool interactive = isatty(STDIN_FILENO) != 0;
         if (interactive) {
-            note("talking to the bot at " + m_peer + " in " + m_session.channel() + " as " +
+            note("talking to the bot at " + m_peer + " from local port " +
+                 std::to_string(m_options.localPort) + " in " + m_session.channel() + " as " +
                  m_session.nick() + "; /help lists the commands");
         }
         bool inputOpen = true;
@@ -179,13 +180,11 @@ private:
     }
 
     int finish() {
-        if (m_sent > 0 && m_received == 0 && !m_refused) {
-            note("no answer from the bot at " + m_peer +
-                 " (it answers only the host it heard from first: give that run's --port, or "
-                 "restart the bot)");
+        const auto verdict = chathost::judgeRun({m_sent, m_received, m_refused, m_failed}, m_peer);
+        if (!verdict.note.empty()) {
+            note(verdict.note);
         }
-        const bool unreachable = m_sent > 0 && m_received == 0;
-        return m_failed || m_refused || unreachable ? 1 : 0;
+        return verdict.status;
     }
 
     chathost::Options m_options;
@@ -208,10 +207,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!parsed.error.empty()) {
-        std::cerr << "chathost: " << parsed.error << "\n\n" << chathost::kUsage;
+        std::cerr << "chathost: " << parsed.error << "; see --help\n";
         return 2;
     }
     const chathost::Options& o = parsed.options;
+    const auto resolved = chathost::resolveHost(o.botHost);
+    if (!resolved.address) {
+        std::cerr << "chathost: cannot find the bot's host '" << o.botHost
+                  << "': " << resolved.error << '\n';
+        return 2;
+    }
 
     // A connected socket: the kernel then keeps out datagrams from anyone but the bot and
     // reports an ICMP port unreachable as ECONNREFUSED.
@@ -219,7 +224,7 @@ int main(int argc, char** argv) {
     sockaddr_in bot{};
     bot.sin_family = AF_INET;
     bot.sin_port = htons(o.botPort);
-    inet_pton(AF_INET, o.botHost.c_str(), &bot.sin_addr);
+    bot.sin_addr.s_addr = *resolved.address;
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(o.localPort);
@@ -230,9 +235,16 @@ int main(int argc, char** argv) {
                              ? "connecting"
                              : nullptr;
     if (failed != nullptr) {
+        const int error = errno;
         std::cerr << "chathost: cannot set up the socket to " << o.botHost << ':' << o.botPort
                   << " (" << failed << ", local port " << o.localPort
-                  << "): " << std::strerror(errno) << '\n';
+                  << "): " << std::strerror(error) << '\n';
+        if (error == EADDRINUSE) {
+            std::cerr << "chathost: local port " << o.localPort
+                      << " is in use, most likely by another chathost: leave that one first (a "
+                         "bot answers only the chat host it heard first), or give another "
+                         "bot's run another --port\n";
+        }
         return 2;
     }
     const int status = Host(o, s).run();

@@ -9,15 +9,14 @@
 #include <vector>
 
 #include "data/linelist.h"
+#include "tools/wordlist/input_check.h"
 #include "tools/wordlist/shuffle.h"
 #include "tools/wordlist/subwords.h"
 #include "tools/wordlist/wordlist_options.h"
 
 namespace {
 
-std::vector<std::string> familiarWords(const std::string& path) {
-    LineList list;
-    list.Load(path);
+std::vector<std::string> familiarWords(const LineList& list) {
     std::vector<std::string> words;
     for (std::size_t i = 0; i < list.Count(); ++i) {
         const std::string line = list.Get(i);
@@ -35,11 +34,25 @@ int run(const wordlist::Options& o) {
     LineList dictionary;
     dictionary.Load(o.dictionary);
     const auto words = wordlist::dictionaryWords(dictionary.Text());
-    const auto familiar =
-        o.familiar.empty() ? std::vector<std::string>{} : familiarWords(o.familiar);
-    if (!o.familiar.empty() && familiar.empty()) {
-        std::cerr << "wordlist: " << o.familiar << " holds no words\n";
+    auto fail = [](const std::string& problem) {
+        std::cerr << "wordlist: " << problem << '\n';
         return 1;
+    };
+    if (const auto problem =
+            wordlist::dictionaryProblem(o.dictionary, dictionary.Text(), words.size());
+        !problem.empty()) {
+        return fail(problem);
+    }
+    std::vector<std::string> familiar;
+    if (!o.familiar.empty()) {
+        LineList list;
+        list.Load(o.familiar);
+        familiar = familiarWords(list);
+        if (const auto problem =
+                wordlist::familiarProblem(o.familiar, list.Text(), familiar.size());
+            !problem.empty()) {
+            return fail(problem);
+        }
     }
 
     const bool terminal = isatty(STDERR_FILENO) != 0;
@@ -50,6 +63,13 @@ int run(const wordlist::Options& o) {
         }
     };
     auto chosen = wordlist::selectCandidates(words, familiar, o.rule, o.selection, progress);
+    if (terminal) {
+        std::fputc('\n', stderr);
+    }
+    if (const auto problem = wordlist::selectionProblem(o.dictionary, o.selection, chosen.size());
+        !problem.empty()) {
+        return fail(problem);
+    }
     if (o.seed) {
         wordlist::shuffleSeeded(chosen, *o.seed);
     }
@@ -65,8 +85,8 @@ int run(const wordlist::Options& o) {
         LineList(text).Save(o.output);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    std::fprintf(stderr, "%swordlist: %zu dictionary words, %zu chosen, %.2f s\n",
-                 terminal ? "\n" : "", words.size(), chosen.size(), seconds);
+    std::fprintf(stderr, "wordlist: %zu dictionary words, %zu chosen, %.2f s\n", words.size(),
+                 chosen.size(), seconds);
     return 0;
 }
 
@@ -79,7 +99,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!parsed.error.empty()) {
-        std::cerr << "wordlist: " << parsed.error << "\n\n" << wordlist::kUsage;
+        std::cerr << "wordlist: " << parsed.error << "; see --help\n";
         return 2;
     }
     try {
