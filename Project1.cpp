@@ -8,6 +8,7 @@
 
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/qt_notices.h"
 #include "ui/quit_on_signal.h"
 #include "ui/version.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     // A reader of the report lines that goes away must not take the bot with it.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Before the application, whose platform may already speak.
+    filterPlatformNotices();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(version::kApplicationName));
     QApplication::setApplicationVersion(QString::fromUtf8(version::kFileVersion));

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,17 +16,17 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <ostream>
 
 #include "data/data_files.h"
 #include "data/encoding.h"
-#include "data/intconv.h"
 #include "data/settings_file.h"
+#include "data/utf8_check.h"
 #include "link/UDP.h"
 #include "ui/Unit2.h"
 #include "ui/form_style.h"
+#include "ui/startup_notes.h"
 #include "ui/version.h"
 
 namespace {
@@ -243,6 +244,10 @@ void TForm1::FormCreate() {
         step.list.Load(step.file);
         step.loaded = true;
         step.box.showList();
+        // Read as it stands, but an editor's UTF-8 would give garbage without a word.
+        if (utf8_check::looksLikeUtf8(step.list.Text())) {
+            m_log << utf8_check::conversionHint(step.file) << std::endl;
+        }
     }
 
     ApplySettings(m_settings, *this);
@@ -266,8 +271,12 @@ void TForm1::FormCreate() {
     ChatUDP->Open();
     if (ChatUDP->Handle() == -1) {
         // Not in the endpoint's silence: an operator whose bot hears nothing must learn why.
-        m_report.report("Cannot listen on UDP port " + IntToStr(ChatUDP->LocalPort()) + ": " +
-                        std::strerror(ChatUDP->OpenError()));
+        m_report.report(startup_notes::listenFailure(ChatUDP->LocalPort(), ChatUDP->OpenError()));
+    } else {
+        m_log << startup_notes::listening(
+                     startup_notes::boundPort(ChatUDP->Handle(), ChatUDP->LocalPort()),
+                     QDir::currentPath().toStdString())
+              << std::endl;
     }
 
     m_game.state().UsedWords = " ";

@@ -92,7 +92,9 @@ TEST_F(BotTest, PlaysAGame) {
     EXPECT_EQ(bot.readFile("scores.txt"), cp("2=Петя\r\n"));
 
     EXPECT_EQ(bot.stop(), 0) << bot.errors();
-    EXPECT_EQ(bot.reports(), "");
+    // A good start-up says where it listens, and nothing else comes to standard error.
+    EXPECT_EQ(bot.errors(),
+              "Listening on UDP port " + std::to_string(port) + ", data in " + bot.folder() + "\n");
 }
 
 TEST_F(BotTest, ReportsAMissingDataFileAndStaysDeaf) {
@@ -126,6 +128,8 @@ TEST_F(BotTest, ReportsAPortThatIsTaken) {
         "Cannot listen on UDP port " + std::to_string(port) + ": Address already in use.\n", 30s))
         << bot.errors();
     EXPECT_EQ(bot.stop(), 0) << bot.errors();
+    // The box makes the offscreen platform say it cannot pass on size hints; nobody needs that.
+    EXPECT_EQ(bot.errors().find("propagateSizeHints"), std::string::npos) << bot.errors();
     ::close(taken);
 }
 

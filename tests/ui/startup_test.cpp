@@ -14,9 +14,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "data/data_files.h"
 #include "link/UDP.h"
 #include "link/packet.h"
+#include "ui/startup_notes.h"
 #include "window_fixture.h"
 
 namespace {
@@ -25,9 +28,16 @@ using namespace std::chrono_literals;
 
 class Startup : public WindowTest {};
 
+std::string listeningLine(TForm1& w) {
+    return "Listening on UDP port " + std::to_string(boundPort(w.endpoint()->Handle())) +
+           ", data in " + QDir::currentPath().toStdString() + "\n";
+}
+
 TEST_F(Startup, LoadsTheSixFilesAppliesTheSettingsAndListens) {
     TForm1& w = create();
-    EXPECT_EQ(log.str(), "");
+    ASSERT_NE(w.endpoint(), nullptr);
+    EXPECT_EQ(log.str(), listeningLine(w));
+    EXPECT_EQ(QDir::currentPath(), QDir(folder.path()).canonicalPath());
     EXPECT_EQ(w.dictionaryList().Text(), cp(" кинолог инок кино лог \r\n"));
     EXPECT_EQ(w.wordList().Text(), cp("кинолог\r\n"));
     EXPECT_EQ(w.scoreList().Text(), cp("5=Петя\r\n"));
@@ -167,9 +177,10 @@ TEST_F(Startup, SaveWritesTheFieldsAndTheEditedListsInWindows1251) {
     w.Fraz->setPlainText(QStringLiteral("Фраза"));
     w.Memo1->setPlainText(QStringLiteral(" ёж уж "));
 
+    const std::string startUp = log.str();
     w.Button1->click();
 
-    EXPECT_EQ(log.str(), "");
+    EXPECT_EQ(log.str(), startUp);
     EXPECT_EQ(folder.read("settings.txt"),
               crlfLines({cp("Kanal=чат"), "Interval=45", cp("Vladelec=Босс"), "!Sled=-2",
                          "BukvaOchko=false", "Port=1500", "ZapretKusok=false", "SlovoVtemu=false",
@@ -215,7 +226,8 @@ TEST_F(Startup, ThePortIsTakenModulo65536) {
         folder.write("settings.txt", settingsWithPort(port));
         std::ostringstream ownLog;
         TForm1 w(ownLog);
-        EXPECT_EQ(ownLog.str(), "");
+        EXPECT_EQ(ownLog.str(), listeningLine(w));
+        EXPECT_EQ(ownLog.str().find("port 0,"), std::string::npos);
         EXPECT_EQ(w.endpoint()->LocalPort(), 0);
         EXPECT_NE(w.endpoint()->Handle(), -1);
     }
@@ -238,6 +250,34 @@ TEST_F(Startup, APortInUseIsReportedOnceAndTheBotGoesOn) {
     EXPECT_EQ(w.game().state().UsedWords, " ");
     runLoopFor(50ms);
     EXPECT_EQ(log.str().find('\n'), log.str().size() - 1);
+}
+
+// An editor's UTF-8 is a common mistake: each such file is named once, and read as it stands.
+TEST_F(Startup, WarnsOfDataFilesThatLookLikeUtf8) {
+    folder.write("slova.txt", " кинолог инок \r\n");
+    folder.write("Admins.txt", "Модератор\r\n");
+    TForm1& w = create();
+    const std::string hint =
+        "looks like UTF-8, but it is read as Windows-1251; convert it with: "
+        "iconv -f UTF-8 -t CP1251 '";
+    EXPECT_EQ(log.str(), "slova.txt " + hint +
+                             "slova.txt' > converted.txt && mv converted.txt "
+                             "'slova.txt'\nAdmins.txt " +
+                             hint +
+                             "Admins.txt' > converted.txt && "
+                             "mv converted.txt 'Admins.txt'\n" +
+                             listeningLine(w));
+    EXPECT_EQ(w.adminList().Text(), "Модератор\r\n");
+    EXPECT_FALSE(w.errorReport().showing());
+}
+
+TEST(ListenFailure, ShowsTheWayOutOfAPortBelow1024) {
+    EXPECT_EQ(startup_notes::listenFailure(1000, EACCES),
+              cp("Cannot listen on UDP port 1000: Permission denied. Ports below 1024 need root "
+                 "or the CAP_NET_BIND_SERVICE capability: set «Порт» to 1024 or more, press "
+                 "«Сохранить» and start the bot again"));
+    EXPECT_EQ(startup_notes::listenFailure(5000, EADDRINUSE),
+              "Cannot listen on UDP port 5000: Address already in use");
 }
 
 // With no display nobody closes a report box, so the bot must go on answering under it.
