@@ -2,21 +2,12 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
+
+#include "link/chat_link.h"
 
 // The game's outputs and inputs beyond its data, one small interface each, so that every
-// rule runs in a unit test with fakes. The main window implements them from its widgets.
-
-/// The chat host as the game sees it: where packets go, and the sending itself.
-class ChatLink {
-public:
-    virtual ~ChatLink() = default;
-    virtual std::string RemoteHost() const = 0;
-    virtual std::uint16_t RemotePort() const = 0;
-    virtual void SetRemote(const std::string& host, std::uint16_t port) = 0;
-    /// Sends one datagram; the result is the byte count sent, 0 or -1 when nothing went.
-    virtual int SendText(std::string_view bytes) = 0;
-};
+// rule runs in a unit test with fakes. The main window implements them from its widgets;
+// the chat link, which the endpoint implements, comes from the link layer.
 
 /// Indexes for drawing words; seeded from the clock at each game start.
 class RandomSource {

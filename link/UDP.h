@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/seams.h"
+#include "link/chat_link.h"
 #include "platform/notification_window.h"
 
 namespace platform {
