@@ -121,7 +121,7 @@ TEST(SelectCandidates, KeepsLengthRangeFamiliarWordsAndMinimumCount) {
     EXPECT_EQ(reports.back(), std::make_pair(std::size_t{3}, std::size_t{3}));
 }
 
-TEST(Shuffle, IsTheSpecifiedFisherYatesOverMt19937) {
+TEST(Shuffle, FisherYatesOverMt19937GivesFixedOrders) {
     // Orders worked out by hand from std::mt19937's published algorithm: any other engine,
     // index draw or swap order gives other ones.
     std::vector<int> a{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};

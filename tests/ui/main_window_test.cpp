@@ -204,7 +204,7 @@ TEST_F(MainWindow, TheChannelTypingLimitIs254ButTheFileMaySetMore) {
     EXPECT_EQ(form->channel(), std::string(255, 'b'));
 }
 
-TEST_F(MainWindow, TabOrderFollowsTheDesignersList) {
+TEST_F(MainWindow, TabGoesThroughTheControlsInTheFormsOrder) {
     TForm1& w = *form;
     const std::vector<QWidget*> order = {
         w.Edit1,        w.Edit3,        w.Memo1,        w.Memo2,     w.Memo3,  w.Edit2,
