@@ -7,7 +7,7 @@
 #include "data/linelist.h"
 #include "data/operator_settings.h"
 #include "game/game.h"
-#include "tests/game/fakes.h"
+#include "tests/support/fakes.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bot_process.h"
-#include "chat_host_socket.h"
 #include "data/encoding.h"
 #include "link/packet.h"
 #include "tests/support/cp1251.h"
+#include "tests/support/loopback_socket.h"
 
 using namespace std::chrono_literals;
 
@@ -52,7 +52,8 @@ protected:
             say("Игра \"Буквомес\" v2.3. Разработчики ZUR и Mirtel. Автор идеи tovrik48");
         for (int attempt = 0; attempt < 300; ++attempt) {
             host.sendTo(port, message("probe", "!авторы"));
-            if (host.receive(100ms) == credits) {
+            const auto answer = host.receive(100ms);
+            if (answer && answer->bytes == credits) {
                 while (host.receive(300ms)) {
                 }
                 return true;
@@ -66,7 +67,7 @@ protected:
         host.sendTo(port, message(nick, text));
         std::vector<std::string> out;
         while (auto packet = host.receive(out.empty() ? 5000ms : 500ms)) {
-            out.push_back(*packet);
+            out.push_back(packet->bytes);
         }
         return out;
     }
@@ -74,7 +75,7 @@ protected:
     std::uint16_t port = freeUdpPort();
     std::string channel = cp("слова");
     BotProcess bot;
-    ChatHostSocket host;
+    LoopbackSocket host;
 };
 
 TEST_F(BotTest, PlaysAGame) {
@@ -105,7 +106,7 @@ TEST_F(BotTest, ReportsAMissingDataFileAndStaysDeaf) {
         "Cannot open file \"" + bot.folder() + "/Admins.txt\". No such file or directory.\n", 30s))
         << bot.errors();
     host.sendTo(port, message("probe", "!авторы"));
-    EXPECT_EQ(host.receive(1000ms), std::nullopt) << "no endpoint after a failed load";
+    EXPECT_FALSE(host.receive(1000ms).has_value()) << "no endpoint after a failed load";
     EXPECT_EQ(bot.stop(), 0) << bot.errors();
 }
 

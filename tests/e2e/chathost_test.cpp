@@ -8,7 +8,6 @@
 #include <iterator>
 
 #include "bot_process.h"
-#include "chat_host_socket.h"
 #include "data/encoding.h"
 #include "data/linelist.h"
 #include "data/phrases.h"
@@ -17,6 +16,7 @@
 #include "game/guess.h"
 #include "link/packet.h"
 #include "tests/support/cp1251.h"
+#include "tests/support/loopback_socket.h"
 
 using namespace std::chrono_literals;
 
@@ -99,14 +99,15 @@ protected:
     void startBot() {
         bot.writeFile("settings.txt", settings);
         bot.start();
-        ChatHostSocket probe(hostPort);
+        LoopbackSocket probe(hostPort);
         const std::string credits =
             cp("Игра \"Буквомес\" v2.3. Разработчики ZUR и Mirtel. "
                "Автор идеи tovrik48");
         for (int attempt = 0; attempt < 300; ++attempt) {
             probe.sendTo(botPort,
                          ChannelMessagePacket({"probe", "10.0.0.9", cp("слова"), cp("!авторы")}));
-            if (probe.receive(100ms) == ChannelPacket(cp("слова"), credits)) {
+            const auto answer = probe.receive(100ms);
+            if (answer && answer->bytes == ChannelPacket(cp("слова"), credits)) {
                 while (probe.receive(300ms)) {
                 }
                 return;

@@ -8,8 +8,8 @@
 
 #include "data/linelist.h"
 #include "data/operator_settings.h"
-#include "fakes.h"
 #include "game/game.h"
+#include "tests/support/fakes.h"
 
 /// A game over fake seams in a fresh temporary folder, with phrases "P0" ... "P14".
 class GameTest : public ::testing::Test {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/socket_library.h"
-#include "udp_fixture.h"
+#include "tests/support/recording_report.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST(Guarded, AFailureEndsTheHandlerAndGoesToTheReport) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        udptest::RecordingReport report;
+        RecordingReport report;
         bool ranAfter = false;
         platform::guarded(report, [&] {
             row.fail();

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 
-#include "udp_fixture.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/loopback_socket.h"
 
 namespace {
 
-using namespace udptest;
 using platform::kReadEvent;
 using platform::kSocketMessage;
 using platform::kWriteEvent;
@@ -59,8 +62,8 @@ protected:
 
     Recorder recorder;
     NotificationWindow window{[this](const WindowMessage& m) { return recorder(m); }};
-    PeerSocket receiver;
-    PeerSocket sender;
+    LoopbackSocket receiver;
+    LoopbackSocket sender;
 };
 
 // A handler that runs a nested event loop must not be entered again from inside it.

@@ -4,11 +4,11 @@
 
 #include "link/UDP.h"
 #include "platform/socket_library.h"
-#include "udp_fixture.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/recording_report.h"
 
 namespace {
 
-using namespace udptest;
 using platform::kSocketMessage;
 
 struct Row {

@@ -2,11 +2,9 @@
 
 #include "link/UDP.h"
 #include "platform/socket_library.h"
-#include "udp_fixture.h"
+#include "tests/support/recording_report.h"
 
 namespace {
-
-using namespace udptest;
 
 struct Values {
     std::int32_t broadcast;

@@ -11,11 +11,13 @@
 #include <utility>
 
 #include "platform/socket_library.h"
-#include "udp_fixture.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/loopback_socket.h"
+#include "tests/support/recording_report.h"
 
 namespace {
 
-using namespace udptest;
+using namespace std::chrono_literals;
 
 struct Received {
     std::string data;
@@ -49,7 +51,7 @@ protected:
     platform::SocketLibrary library;
     RecordingReport report;
     TUDP udp{library, report};
-    PeerSocket peer;
+    LoopbackSocket peer;
     std::vector<Received> received;
     std::vector<int> errors;
 };
@@ -112,7 +114,7 @@ TEST_F(UdpEndpoint, SendsOneDatagramToTheRemote) {
     openConnected(udp);
     const std::string bytes("\x32\x00\x00\x00text", 8);
     EXPECT_EQ(udp.SendText(bytes), 8);
-    const auto got = peer.receive();
+    const auto got = receiveWhileLooping(peer);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->bytes, bytes);
     EXPECT_EQ(got->port, port());
@@ -132,7 +134,7 @@ TEST_F(UdpEndpoint, AnAddressThatIsNoDottedIPv4FailsTheSend) {
     }
     udp.SetRemoteHost("127.0.0.1");
     EXPECT_EQ(udp.SendText("x"), 1);
-    EXPECT_TRUE(peer.receive().has_value());
+    EXPECT_TRUE(receiveWhileLooping(peer).has_value());
 }
 
 // The data handler sends its answers while the receive still holds the lock.
@@ -142,7 +144,7 @@ TEST_F(UdpEndpoint, TheDataHandlerCanSend) {
     };
     openConnected(udp);
     ASSERT_TRUE(peer.sendTo(port(), "ping"));
-    const auto got = peer.receive();
+    const auto got = receiveWhileLooping(peer);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->bytes, "echo:ping");
 }

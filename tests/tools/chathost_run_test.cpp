@@ -1,11 +1,8 @@
 // The chathost program itself, driven through its standard input against a socket of the
 // test's own that plays the bot, on loopback only.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +17,7 @@
 #include "data/encoding.h"
 #include "link/packet.h"
 #include "tests/support/cp1251.h"
+#include "tests/support/loopback_socket.h"
 
 namespace {
 
@@ -31,53 +29,26 @@ int remainingMs(Clock::time_point until) {
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-/// A UDP socket on 127.0.0.1 with a port of the system's choosing.
+/// The bot's side on 127.0.0.1: it answers whoever sent to it last.
 class FakeBot {
 public:
-    FakeBot() {
-        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-    }
-    ~FakeBot() { close(); }
-    void close() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    std::uint16_t port() const { return m_port; }
-    std::uint16_t peerPort() const { return ntohs(m_peer.sin_port); }
+    std::uint16_t port() const { return m_socket.port(); }
+    std::uint16_t peerPort() const { return m_peerPort; }
+    void close() { m_socket.close(); }
 
     std::optional<std::string> receive() {
-        pollfd p{m_fd, POLLIN, 0};
-        if (poll(&p, 1, remainingMs(Clock::now() + kDeadline)) <= 0) {
+        auto got = m_socket.receive(kDeadline);
+        if (!got) {
             return std::nullopt;
         }
-        std::string buf(65536, '\0');
-        socklen_t len = sizeof m_peer;
-        const auto n =
-            recvfrom(m_fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&m_peer), &len);
-        if (n < 0) {
-            return std::nullopt;
-        }
-        buf.resize(static_cast<std::size_t>(n));
-        return buf;
+        m_peerPort = got->port;
+        return std::move(got->bytes);
     }
-    void answer(const std::string& packet) {
-        sendto(m_fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&m_peer),
-               sizeof m_peer);
-    }
+    void answer(const std::string& packet) { m_socket.sendTo(m_peerPort, packet); }
 
 private:
-    int m_fd = -1;
-    std::uint16_t m_port = 0;
-    sockaddr_in m_peer{};
+    LoopbackSocket m_socket;
+    std::uint16_t m_peerPort = 0;
 };
 
 /// The program with its three standard streams on pipes.

@@ -284,20 +284,21 @@ TEST(ListenFailure, ShowsTheWayOutOfAPortBelow1024) {
 TEST_F(Startup, AFloodOfBadDatagramsKeepsOneBoxAndTheBotAnswering) {
     TForm1& w = create();
     const std::uint16_t port = boundPort(w.endpoint()->Handle());
-    LoopbackPeer peer;
+    LoopbackSocket peer;
     // The first datagram fixes the chat host; an empty one then fails at its type.
-    peer.sendTo(port, PackInt(1));
+    ASSERT_TRUE(peer.sendTo(port, PackInt(1)));
     ASSERT_TRUE(waitUntil([&] { return w.game().state().PeerKnown; }));
     for (int i = 0; i < 200; ++i) {
-        peer.sendTo(port, "");
+        ASSERT_TRUE(peer.sendTo(port, ""));
     }
     ASSERT_TRUE(waitUntil([&] { return w.errorReport().unshown() >= 199; }));
     EXPECT_TRUE(w.errorReport().showing());
 
-    peer.sendTo(port, ChannelMessagePacket({"Nick", "10.0.0.7", cp("игра"), cp("!авторы")}));
-    std::optional<std::string> answer;
-    ASSERT_TRUE(waitUntil([&] { return (answer = peer.poll()).has_value(); }));
-    EXPECT_NE(answer->find("Mirtel"), std::string::npos);
+    ASSERT_TRUE(
+        peer.sendTo(port, ChannelMessagePacket({"Nick", "10.0.0.7", cp("игра"), cp("!авторы")})));
+    const auto answer = receiveWhileLooping(peer);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_NE(answer->bytes.find("Mirtel"), std::string::npos);
 
     int boxes = 0;
     for (QWidget* top : QApplication::topLevelWidgets()) {

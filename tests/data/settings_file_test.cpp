@@ -6,7 +6,8 @@
 
 #include "data/linelist.h"
 #include "data/operator_settings.h"
-#include "support.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/lines.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST(StoreSettings, WritesTheFourteenLinesOverAFullList) {
                          "!Stat=true", "!Sled=false", "extra"}));
 }
 
-TEST(StoreSettings, ChoicesAsTheTableWritesThem) {
+TEST(StoreSettings, ChoicesBecomeTrueOrFalseLines) {
     struct Row {
         const char* name;
         bool power;
