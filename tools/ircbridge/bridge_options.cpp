@@ -1,0 +1,286 @@
+#include "tools/ircbridge/bridge_options.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+#include "data/encoding.h"
+#include "tools/ircbridge/bridge_text.h"
+
+namespace bridge {
+
+const char* const kUsage =
+    "Usage: ircbridge --server HOST:PORT --channel '#слова' [options]\n"
+    "Puts the Bukvomes bot into an IRC channel: a chat host of its UDP bot interface on one\n"
+    "side, an IRC client on the other.\n"
+    "\n"
+    "  --server HOST:PORT          the IRC server (required)\n"
+    "  --channel '#NAME'           the IRC channel (required)\n"
+    "  --nick NICK                 the bot's nick on IRC (Bukvomes)\n"
+    "  --user NAME                 the user name sent at registration (bukvomes)\n"
+    "  --realname TEXT             the real name sent at registration\n"
+    "  --bot HOST:PORT             the bot's UDP port, dotted IPv4 (127.0.0.1:1000)\n"
+    "  --bot-channel NAME          the bot's Kanal setting (the IRC channel without its '#')\n"
+    "  --bot-address TEXT          the address the bot's own lines carry (10.0.0.1)\n"
+    "  --local-port N              the UDP port the bridge sends from (17002); the bot answers\n"
+    "                              only the address and port it heard first, so keep it fixed\n"
+    "  --tls                       connect with TLS, checking the server's certificate\n"
+    "  --tls-ca FILE               also trust the CA certificates in FILE (PEM)\n"
+    "  --account NAME              log in to the network's services with SASL PLAIN\n"
+    "  --password-file FILE        the account's password, the file's first line\n"
+    "                              (sent only over TLS or to a loopback server)\n"
+    "  --server-password-file FILE the server password (PASS), the file's first line\n"
+    "  --channel-key KEY           the channel's key, for a channel that needs one\n"
+    "  --flood-burst N             lines that may go out at once (4)\n"
+    "  --flood-interval SECONDS    then one line every SECONDS (1)\n"
+    "  --queue N                   the bot's lines held while IRC is away (50)\n"
+    "  --reconnect-delay SECONDS   the first wait before reconnecting, doubled each time (1)\n"
+    "  --reconnect-max SECONDS     the longest wait before reconnecting (60)\n"
+    "  --ping-after SECONDS        silence from the server before asking it (90)\n"
+    "  --ping-timeout SECONDS      how long it may take to answer before we reconnect (60)\n"
+    "  --rejoin-delay SECONDS      the wait before joining again after a kick (5)\n"
+    "  --verbose                   also log every IRC line (passwords masked)\n"
+    "  --help                      show this and exit\n";
+
+namespace {
+
+bool parseNumber(const std::string& v, unsigned long long max, unsigned long long& out) {
+    const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    return !v.empty() && ec == std::errc{} && ptr == v.data() + v.size() && out <= max;
+}
+
+// Decimal seconds with up to three decimals, as milliseconds.
+bool parseSeconds(const std::string& v, Millis& out) {
+    const auto dot = v.find('.');
+    unsigned long long whole = 0;
+    unsigned long long frac = 0;
+    const std::string w = v.substr(0, dot);
+    if (!parseNumber(w.empty() && dot != std::string::npos ? "0" : w, 86'400'000ULL, whole)) {
+        return false;
+    }
+    if (dot != std::string::npos) {
+        std::string f = v.substr(dot + 1);
+        if (f.empty() || f.size() > 3 || !parseNumber(f, 999, frac)) {
+            return false;
+        }
+        while (f.size() < 3) {
+            f += '0';
+            frac *= 10;
+        }
+    }
+    out = Millis(static_cast<long long>(whole * 1000 + frac));
+    return true;
+}
+
+bool splitHostPort(const std::string& v, std::string& host, std::uint16_t& port) {
+    const auto colon = v.rfind(':');
+    if (colon == std::string::npos || colon == 0) {
+        return false;
+    }
+    host = v.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    unsigned long long p = 0;
+    if (host.empty() || !parseNumber(v.substr(colon + 1), 65535, p) || p == 0) {
+        return false;
+    }
+    port = static_cast<std::uint16_t>(p);
+    return true;
+}
+
+bool isDottedIpv4(const std::string& host) {
+    in_addr a{};
+    return inet_pton(AF_INET, host.c_str(), &a) == 1;
+}
+
+bool validName(const std::string& v) {
+    return !v.empty() && v.find_first_of(" ,\x07\r\n") == std::string::npos &&
+           v.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+bool isLoopbackHost(const std::string& host) {
+    if (host == "localhost") {
+        return true;
+    }
+    in_addr a4{};
+    if (inet_pton(AF_INET, host.c_str(), &a4) == 1) {
+        return (ntohl(a4.s_addr) >> 24) == 127;
+    }
+    in6_addr a6{};
+    return inet_pton(AF_INET6, host.c_str(), &a6) == 1 && IN6_IS_ADDR_LOOPBACK(&a6);
+}
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+    ParsedOptions parsed;
+    Options& o = parsed.options;
+    auto fail = [&](std::string message) {
+        parsed.error = std::move(message);
+        return parsed;
+    };
+    bool botChannelGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return parsed;
+        }
+        if (a == "--tls") {
+            o.tls = true;
+            continue;
+        }
+        if (a == "--verbose") {
+            o.verbose = true;
+            continue;
+        }
+        if (a.rfind("--", 0) != 0) {
+            return fail("unexpected argument '" + a + "'");
+        }
+        static const char* const kValued[] = {"--server",
+                                              "--channel",
+                                              "--nick",
+                                              "--user",
+                                              "--realname",
+                                              "--bot",
+                                              "--bot-channel",
+                                              "--bot-address",
+                                              "--local-port",
+                                              "--tls-ca",
+                                              "--account",
+                                              "--password-file",
+                                              "--server-password-file",
+                                              "--channel-key",
+                                              "--flood-burst",
+                                              "--flood-interval",
+                                              "--queue",
+                                              "--reconnect-delay",
+                                              "--reconnect-max",
+                                              "--ping-after",
+                                              "--ping-timeout",
+                                              "--rejoin-delay",
+                                              "--password"};
+        bool known = false;
+        for (const char* k : kValued) {
+            known = known || a == k;
+        }
+        if (!known) {
+            return fail("unknown option '" + a + "'");
+        }
+        if (a == "--password") {
+            return fail("a password is never given on the command line: use --password-file");
+        }
+        if (i + 1 >= args.size()) {
+            return fail(a + " needs a value");
+        }
+        const std::string& v = args[++i];
+        unsigned long long n = 0;
+        Millis* duration = a == "--flood-interval"    ? &o.floodInterval
+                           : a == "--reconnect-delay" ? &o.reconnectFirst
+                           : a == "--reconnect-max"   ? &o.reconnectMax
+                           : a == "--ping-after"      ? &o.pingAfter
+                           : a == "--ping-timeout"    ? &o.pingTimeout
+                           : a == "--rejoin-delay"    ? &o.rejoinDelay
+                                                      : nullptr;
+        if (duration != nullptr) {
+            if (!parseSeconds(v, *duration) || duration->count() == 0) {
+                return fail(a + ": '" + v + "' is not a number of seconds above 0");
+            }
+        } else if (a == "--server") {
+            if (!splitHostPort(v, o.serverHost, o.serverPort)) {
+                return fail("--server: '" + v + "' is not HOST:PORT");
+            }
+        } else if (a == "--bot") {
+            if (!splitHostPort(v, o.botHost, o.botPort) || !isDottedIpv4(o.botHost)) {
+                return fail("--bot: '" + v + "' is not a dotted IPv4 address and a port");
+            }
+        } else if (a == "--local-port") {
+            if (!parseNumber(v, 65535, n) || n == 0) {
+                return fail("--local-port: '" + v + "' is not a port number from 1 to 65535");
+            }
+            o.localPort = static_cast<std::uint16_t>(n);
+        } else if (a == "--flood-burst" || a == "--queue") {
+            if (!parseNumber(v, 10000, n) || n == 0) {
+                return fail(a + ": '" + v + "' is not a whole number from 1 to 10000");
+            }
+            if (a == "--queue") {
+                o.queueLimit = static_cast<std::size_t>(n);
+            } else {
+                o.floodBurst = static_cast<int>(n);
+            }
+        } else if (a == "--bot-channel") {
+            const auto bytes = encoding::fromUtf8(v);
+            if (!bytes) {
+                return fail("--bot-channel: '" + v + "' holds a character that Windows-1251 lacks");
+            }
+            o.botChannel = *bytes;
+            botChannelGiven = true;
+        } else if (a == "--bot-address") {
+            if (v.empty() || v.size() > kMaxAddress || v.find('\0') != std::string::npos) {
+                return fail("--bot-address: '" + v + "' must be 1 to 16 bytes");
+            }
+            o.botAddress = v;
+        } else if (a == "--channel" || a == "--nick" || a == "--user" || a == "--channel-key") {
+            if (!validName(v)) {
+                return fail(a + ": '" + v + "' must be non-empty, without spaces or commas");
+            }
+            (a == "--channel" ? o.channel
+             : a == "--nick"  ? o.nick
+             : a == "--user"  ? o.user
+                              : o.channelKey) = v;
+        } else {
+            if (v.empty()) {
+                return fail(a + " needs a value");
+            }
+            (a == "--realname"        ? o.realname
+             : a == "--tls-ca"        ? o.tlsCa
+             : a == "--account"       ? o.account
+             : a == "--password-file" ? o.passwordFile
+                                      : o.serverPasswordFile) = v;
+        }
+    }
+    if (o.serverHost.empty()) {
+        return fail("--server HOST:PORT is required");
+    }
+    if (o.channel.empty()) {
+        return fail("--channel is required");
+    }
+    if (std::strchr("#&+!", o.channel.front()) == nullptr) {
+        return fail("--channel: '" + o.channel + "' is no channel name (it starts with '#')");
+    }
+    if (!botChannelGiven) {
+        const auto bytes = encoding::fromUtf8(o.channel.substr(1));
+        if (!bytes) {
+            return fail("--channel: '" + o.channel +
+                        "' holds a character that Windows-1251 lacks; give --bot-channel");
+        }
+        o.botChannel = *bytes;
+    }
+    if (o.botChannel.empty() || o.botChannel.size() > kMaxChannel) {
+        return fail("the bot's channel must be 1 to 29 bytes in Windows-1251; '" +
+                    encoding::toUtf8(o.botChannel) + "' is " + std::to_string(o.botChannel.size()) +
+                    " (give a shorter --bot-channel)");
+    }
+    if (!o.account.empty() && o.passwordFile.empty()) {
+        return fail("--account needs --password-file");
+    }
+    if (o.account.empty() && !o.passwordFile.empty()) {
+        return fail("--password-file needs --account");
+    }
+    if (!o.account.empty() && !o.tls && !isLoopbackHost(o.serverHost)) {
+        return fail("refusing to send the account password unencrypted to " + o.serverHost +
+                    ": add --tls");
+    }
+    if (!o.tlsCa.empty() && !o.tls) {
+        return fail("--tls-ca needs --tls");
+    }
+    if (o.reconnectMax < o.reconnectFirst) {
+        o.reconnectMax = o.reconnectFirst;
+    }
+    return parsed;
+}
+
+}  // namespace bridge

@@ -1,0 +1,264 @@
+#include "tools/ircbridge/bridge_runner.h"
+
+#include <QDateTime>
+#include <QNetworkDatagram>
+#include <QSslCipher>
+#include <QSslConfiguration>
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+namespace bridge {
+
+namespace {
+
+SessionConfig sessionConfig(const Options& o, std::string serverPassword,
+                            std::string accountPassword) {
+    SessionConfig c;
+    c.nick = o.nick;
+    c.user = o.user;
+    c.realname = o.realname;
+    c.channel = o.channel;
+    c.channelKey = o.channelKey;
+    c.serverPassword = std::move(serverPassword);
+    c.account = o.account;
+    c.accountPassword = std::move(accountPassword);
+    c.pingAfter = o.pingAfter;
+    c.pingTimeout = o.pingTimeout;
+    c.rejoinDelay = o.rejoinDelay;
+    return c;
+}
+
+BridgeConfig bridgeConfig(const Options& o) {
+    BridgeConfig c;
+    c.botChannel = o.botChannel;
+    c.botAddress = o.botAddress;
+    c.floodBurst = o.floodBurst;
+    c.floodInterval = o.floodInterval;
+    c.queueLimit = o.queueLimit;
+    return c;
+}
+
+std::string text(const QString& s) {
+    return s.toStdString();
+}
+
+std::string seconds(Millis ms) {
+    const auto whole = ms.count() / 1000;
+    const auto tenths = (ms.count() % 1000) / 100;
+    return std::to_string(whole) + (tenths ? "." + std::to_string(tenths) : "") + " s";
+}
+
+}  // namespace
+
+std::string loggable(const std::string& line) {
+    const auto m = irc::parse(line);
+    if (m && (m->command == "PASS" ||
+              (m->command == "AUTHENTICATE" && m->param(0) != "PLAIN" && m->param(0) != "+"))) {
+        return m->command + " ****";
+    }
+    return line;
+}
+
+void BridgeRunner::logLine(const std::string& line) {
+    const std::string stamp =
+        text(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    std::fprintf(stderr, "%s ircbridge: %s\n", stamp.c_str(), line.c_str());
+    std::fflush(stderr);
+}
+
+BridgeRunner::BridgeRunner(const Options& options, std::string serverPassword,
+                           std::string accountPassword)
+    : m_options(options),
+      m_botHost(QString::fromStdString(options.botHost)),
+      m_backoff(options.reconnectFirst, options.reconnectMax),
+      m_bridge(bridgeConfig(options),
+               sessionConfig(options, std::move(serverPassword), std::move(accountPassword)),
+               *this) {
+    m_clock.start();
+    m_tick.setInterval(100);
+    connect(&m_tick, &QTimer::timeout, this, [this] { guarded([this] { m_bridge.tick(now()); }); });
+    m_reconnect.setSingleShot(true);
+    connect(&m_reconnect, &QTimer::timeout, this,
+            [this] { guarded([this] { connectToServer(); }); });
+    connect(&m_irc, &QSslSocket::connected, this, [this] {
+        if (!m_options.tls) {
+            guarded([this] { onConnected(); });
+        }
+    });
+    connect(&m_irc, &QSslSocket::encrypted, this, [this] { guarded([this] { onConnected(); }); });
+    connect(&m_irc, &QSslSocket::readyRead, this, [this] { guarded([this] { onReadable(); }); });
+    connect(&m_irc, &QSslSocket::disconnected, this,
+            [this] { guarded([this] { lost("the server closed the connection"); }); });
+    connect(&m_irc, &QSslSocket::errorOccurred, this,
+            [this] { guarded([this] { onSocketError(); }); });
+    connect(&m_irc, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+        std::string all;
+        for (const QSslError& e : errors) {
+            all += (all.empty() ? "" : "; ") + text(e.errorString());
+        }
+        m_tlsProblem = "the TLS certificate of " + serverName() + " is not accepted: " + all;
+    });
+    connect(&m_udp, &QUdpSocket::readyRead, this, [this] { guarded([this] { onBotReadable(); }); });
+}
+
+template <typename F>
+void BridgeRunner::guarded(F&& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        logLine(std::string("internal error, the bridge goes on: ") + e.what());
+    }
+}
+
+std::string BridgeRunner::serverName() const {
+    return m_options.serverHost + ":" + std::to_string(m_options.serverPort);
+}
+
+bool BridgeRunner::start() {
+    const QHostAddress local = m_botHost.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
+                                                      : QHostAddress(QHostAddress::AnyIPv4);
+    if (!m_udp.bind(local, m_options.localPort)) {
+        logLine("cannot bind the UDP port " + std::to_string(m_options.localPort) +
+                " for the bot: " + text(m_udp.errorString()) + " (give another --local-port)");
+        return false;
+    }
+    if (m_options.tls) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        if (!m_options.tlsCa.empty()) {
+            const auto ca = QSslCertificate::fromPath(QString::fromStdString(m_options.tlsCa));
+            if (ca.isEmpty()) {
+                logLine("no PEM certificate in " + m_options.tlsCa + " (--tls-ca)");
+                return false;
+            }
+            tls.addCaCertificates(ca);
+        }
+        m_irc.setSslConfiguration(tls);
+    }
+    logLine("talking to the bot at " + m_options.botHost + ":" + std::to_string(m_options.botPort) +
+            " from UDP port " + std::to_string(m_options.localPort) + " for its channel \"" +
+            m_options.channel.substr(1) + "\"");
+    m_tick.start();
+    connectToServer();
+    return true;
+}
+
+void BridgeRunner::connectToServer() {
+    m_tlsProblem.clear();
+    m_dropping = false;
+    m_splitter.clear();
+    logLine("connecting to " + serverName() + (m_options.tls ? " with TLS" : ""));
+    const QString host = QString::fromStdString(m_options.serverHost);
+    if (m_options.tls) {
+        m_irc.connectToHostEncrypted(host, m_options.serverPort);
+    } else {
+        m_irc.connectToHost(host, m_options.serverPort);
+    }
+}
+
+void BridgeRunner::onConnected() {
+    m_online = true;
+    logLine("connected to " + serverName() +
+            (m_options.tls ? " (TLS, " + text(m_irc.sessionCipher().name()) + ")" : ""));
+    m_bridge.ircConnected(now());
+}
+
+void BridgeRunner::onReadable() {
+    const QByteArray bytes = m_irc.readAll();
+    for (const std::string& line :
+         m_splitter.feed(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())))) {
+        if (m_options.verbose) {
+            logLine("<< " + line);
+        }
+        m_bridge.ircLine(line, now());
+        if (m_bridge.session().state() == IrcSession::State::Registered ||
+            m_bridge.session().state() == IrcSession::State::Joined) {
+            m_backoff.reset();
+        }
+    }
+}
+
+void BridgeRunner::onSocketError() {
+    if (m_dropping) {
+        return;
+    }
+    if (m_irc.error() == QAbstractSocket::RemoteHostClosedError && m_online) {
+        lost("the server closed the connection");
+        return;
+    }
+    const std::string why = !m_tlsProblem.empty() ? m_tlsProblem : text(m_irc.errorString());
+    lost((m_online ? "lost the connection to " : "cannot connect to ") + serverName() + ": " + why);
+}
+
+void BridgeRunner::lost(const std::string& why) {
+    if (m_dropping || m_reconnect.isActive()) {
+        return;
+    }
+    m_dropping = true;
+    m_online = false;
+    m_bridge.ircDisconnected();
+    m_irc.abort();
+    const Millis wait = m_backoff.next();
+    logLine(why + "; reconnecting in " + seconds(wait));
+    m_reconnect.start(static_cast<int>(wait.count()));
+}
+
+void BridgeRunner::dropConnection(const std::string& why) {
+    lost(why);
+}
+
+void BridgeRunner::writeIrc(const std::string& line) {
+    if (m_options.verbose) {
+        logLine(">> " + loggable(line));
+    }
+    const std::string wire = line + "\r\n";
+    m_irc.write(wire.data(), static_cast<qint64>(wire.size()));
+}
+
+void BridgeRunner::sendToBot(const std::string& datagram) {
+    const qint64 sent = m_udp.writeDatagram(datagram.data(), static_cast<qint64>(datagram.size()),
+                                            m_botHost, m_options.botPort);
+    if (sent < 0 && !m_botRefusedLogged) {
+        m_botRefusedLogged = true;
+        logLine("cannot send to the bot at " + m_options.botHost + ":" +
+                std::to_string(m_options.botPort) + ": " + text(m_udp.errorString()));
+    }
+}
+
+void BridgeRunner::onBotReadable() {
+    while (m_udp.hasPendingDatagrams()) {
+        const QNetworkDatagram d = m_udp.receiveDatagram();
+        if (!d.isValid()) {
+            if (!m_botRefusedLogged) {
+                m_botRefusedLogged = true;
+                logLine("the bot at " + m_options.botHost + ":" +
+                        std::to_string(m_options.botPort) +
+                        " is not reachable: " + text(m_udp.errorString()));
+            }
+            break;
+        }
+        const QHostAddress from(d.senderAddress().toIPv4Address());
+        if (from != m_botHost || d.senderPort() != m_options.botPort) {
+            logLine("dropped a datagram from " + text(d.senderAddress().toString()) + ":" +
+                    std::to_string(d.senderPort()) + ", which is not the bot");
+            continue;
+        }
+        m_botRefusedLogged = false;
+        const QByteArray data = d.data();
+        m_bridge.botDatagram(std::string_view(data.data(), static_cast<std::size_t>(data.size())),
+                             now());
+    }
+}
+
+void BridgeRunner::stop() {
+    if (m_online) {
+        writeIrc("QUIT :the bridge is stopping");
+        m_irc.flush();
+        m_irc.waitForBytesWritten(1000);
+    }
+    m_dropping = true;
+    m_irc.abort();
+}
+
+}  // namespace bridge

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QObject>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <string>
+
+#include "tools/ircbridge/bridge.h"
+#include "tools/ircbridge/bridge_options.h"
+#include "tools/ircbridge/irc_message.h"
+#include "tools/ircbridge/pacing.h"
+
+namespace bridge {
+
+/// The bridge on real sockets: the IRC connection with TLS and reconnection, the bot's UDP
+/// port, the clock and the log on standard error.
+class BridgeRunner : public QObject, private BridgeIo {
+public:
+    /// Passwords are given read from their files, never from the command line.
+    BridgeRunner(const Options& options, std::string serverPassword, std::string accountPassword);
+
+    /// Binds the bot's UDP port and starts connecting; false (with the reason logged) when the
+    /// port cannot be had.
+    bool start();
+    /// Says goodbye to the server, as far as the socket takes it at once.
+    void stop();
+
+    static void logLine(const std::string& line);
+
+private:
+    void writeIrc(const std::string& line) override;
+    void sendToBot(const std::string& datagram) override;
+    void dropConnection(const std::string& why) override;
+    void log(const std::string& line) override { logLine(line); }
+
+    Millis now() const { return Millis(m_clock.elapsed()); }
+    std::string serverName() const;
+    void connectToServer();
+    void onConnected();
+    void onReadable();
+    void onSocketError();
+    void lost(const std::string& why);
+    void onBotReadable();
+    /// Runs an event's work; a failure is logged and the bridge goes on.
+    template <typename F>
+    void guarded(F&& work);
+
+    Options m_options;
+    QElapsedTimer m_clock;
+    QSslSocket m_irc;
+    QUdpSocket m_udp;
+    QHostAddress m_botHost;
+    QTimer m_tick;
+    QTimer m_reconnect;
+    Backoff m_backoff;
+    Bridge m_bridge;
+    irc::LineSplitter m_splitter;
+    bool m_online = false;    // the bridge knows of a live connection
+    bool m_dropping = false;  // we are closing the socket ourselves
+    std::string m_tlsProblem;
+    bool m_botRefusedLogged = false;
+};
+
+/// The line as it may be logged: passwords and credentials masked.
+std::string loggable(const std::string& line);
+
+}  // namespace bridge

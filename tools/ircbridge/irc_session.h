@@ -1,0 +1,88 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/ircbridge/irc_message.h"
+#include "tools/ircbridge/pacing.h"
+
+// The IRC client's side of one connection, driven by parsed lines and the clock and free of
+// sockets: registration (with a SASL PLAIN login when asked), keeping the nick, joining and
+// rejoining the channel, and noticing a server that has gone quiet.
+namespace bridge {
+
+struct SessionConfig {
+    std::string nick;
+    std::string user;
+    std::string realname;
+    std::string channel;         // UTF-8, as on IRC
+    std::string channelKey;      // empty: none
+    std::string serverPassword;  // empty: no PASS
+    std::string account;         // empty: no SASL login
+    std::string accountPassword;
+    Millis pingAfter{90'000};    // silence before we ask whether the server is still there
+    Millis pingTimeout{60'000};  // and how long it may take to answer
+    Millis rejoinDelay{5'000};   // after a KICK or a refused JOIN
+    Millis nickRetry{60'000};    // asking for our own nick back while on a fallback
+};
+
+/// What the session asks of the connection around it.
+class SessionOutput {
+public:
+    virtual ~SessionOutput() = default;
+    /// A protocol line (without CR LF); it goes out ahead of the channel text.
+    virtual void sendProtocol(const std::string& line) = 0;
+    virtual void dropConnection(const std::string& why) = 0;
+    virtual void log(const std::string& line) = 0;
+    virtual void joined() = 0;
+    /// A line said in the channel, CTCP ACTION as its text.
+    virtual void channelMessage(const irc::Source& from, const std::string& text) = 0;
+};
+
+class IrcSession {
+public:
+    enum class State { Offline, Registering, Registered, Joined };
+
+    IrcSession(SessionConfig config, SessionOutput& out);
+
+    void connected(Millis now);
+    void received(const irc::Message& m, Millis now);
+    void disconnected();
+    void tick(Millis now);
+
+    State state() const { return m_state; }
+    const std::string& nick() const { return m_nick; }
+    const std::string& channel() const { return m_config.channel; }
+    /// Our nick!user@host as others see it; a generous guess until the server has shown it.
+    std::string ownPrefix() const;
+
+private:
+    void send(const std::string& command, const std::vector<std::string>& params = {});
+    void registered(const irc::Message& m);
+    void handleCap(const irc::Message& m);
+    void endCap();
+    void sendCredentials();
+    void join();
+    void leftChannel(Millis now, const std::string& why);
+    void nickInUse(const irc::Message& m);
+    void privmsg(const irc::Message& m);
+    void logOnce(const std::string& key, const std::string& line);
+
+    SessionConfig m_config;
+    SessionOutput& m_out;
+    State m_state = State::Offline;
+    std::string m_nick;
+    std::string m_prefix;  // as the server showed it; empty until then
+    int m_nickAttempt = 0;
+    bool m_capOpen = false;
+    std::string m_capList;
+    Millis m_lastHeard{0};
+    std::optional<Millis> m_pingSentAt;
+    std::optional<Millis> m_rejoinAt;
+    Millis m_nickRetryAt{0};
+    std::set<std::string> m_logged;  // refusals already reported on this connection
+};
+
+}  // namespace bridge

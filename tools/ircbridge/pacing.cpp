@@ -1,0 +1,49 @@
+#include "tools/ircbridge/pacing.h"
+
+#include <algorithm>
+
+namespace bridge {
+
+TokenBucket::TokenBucket(int burst, Millis interval)
+    : m_burst(std::max(burst, 1)), m_interval(std::max(interval, Millis(1))), m_tokens(m_burst) {}
+
+void TokenBucket::refill(Millis now) {
+    if (!m_started) {
+        m_started = true;
+        m_last = now;
+        return;
+    }
+    if (m_tokens >= m_burst) {
+        m_last = now;  // a full bucket saves nothing up
+        return;
+    }
+    const auto gained = (now - m_last) / m_interval;
+    if (gained <= 0) {
+        return;
+    }
+    const auto room = static_cast<long long>(m_burst - m_tokens);
+    if (gained >= room) {
+        m_tokens = m_burst;
+        m_last = now;
+    } else {
+        m_tokens += static_cast<int>(gained);
+        m_last += gained * m_interval;
+    }
+}
+
+bool TokenBucket::take(Millis now) {
+    refill(now);
+    if (m_tokens == 0) {
+        return false;
+    }
+    --m_tokens;
+    return true;
+}
+
+Millis Backoff::next() {
+    const Millis wait = m_next;
+    m_next = std::min(m_next * 2, m_cap);
+    return wait;
+}
+
+}  // namespace bridge
