@@ -1,0 +1,323 @@
+#include "e2e_support.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <stdexcept>
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds wait) {
+    QDeadlineTimer deadline(wait.count());
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+std::size_t countOf(const std::string& haystack, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + needle.size())) {
+        ++n;
+    }
+    return n;
+}
+
+std::string readWhole(const std::string& path) {
+    QFile f(q(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+void writeWhole(const std::string& path, const std::string& bytes) {
+    QFile f(q(path));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+                                             static_cast<qint64>(bytes.size())) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::uint16_t freeTcpPort() {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) {
+        throw std::runtime_error("no free TCP port");
+    }
+    return server.serverPort();
+}
+
+Program::~Program() {
+    if (running()) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+void Program::start(const QString& program, const QStringList& args, const QString& folder) {
+    m_output.clear();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A sanitizer report fails the run even when the program otherwise ends well.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("exitcode=86:detect_leaks=1"));
+    env.insert(QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("halt_on_error=1:exitcode=87"));
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    if (!folder.isEmpty()) {
+        m_process.setWorkingDirectory(folder);
+    }
+    m_process.start(program, args);
+    if (!m_process.waitForStarted(10000)) {
+        throw std::runtime_error("cannot start " + m_name + ": " +
+                                 m_process.errorString().toStdString());
+    }
+}
+
+std::string Program::output() {
+    m_output += m_process.readAll().toStdString();
+    return m_output;
+}
+
+bool Program::waitFor(const std::string& text, std::chrono::milliseconds wait, std::size_t times) {
+    return waitUntil([&] { return countOf(output(), text) >= times; }, wait);
+}
+
+int Program::finish(std::chrono::milliseconds wait) {
+    if (!m_process.waitForFinished(static_cast<int>(wait.count()))) {
+        return stop();
+    }
+    output();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+int Program::stop() {
+    if (!running()) {
+        output();
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    m_process.terminate();
+    if (!m_process.waitForFinished(15000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        return -1;
+    }
+    output();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+Ngircd::Ngircd() : m_port(freeTcpPort()) {
+    // Run as root, ngIRCd reads its files as nobody.
+    QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFileDevice::ReadOther |
+                                            QFileDevice::ExeOther);
+    QDir(m_dir.path()).mkdir(QStringLiteral("conf.d"));
+}
+
+void Ngircd::enableTls(const std::string& certFile, const std::string& keyFile) {
+    m_tlsPort = freeTcpPort();
+    m_cert = certFile;
+    m_key = keyFile;
+}
+
+void Ngircd::start() {
+    const std::string dir = m_dir.path().toStdString();
+    std::string conf = "[Global]\n\tName = irc.test.local\n\tListen = 127.0.0.1\n\tPorts = " +
+                       std::to_string(m_port) +
+                       "\n[Limits]\n\tMaxConnectionsIP = 0\n\tMaxNickLength = 30\n"
+                       "[Options]\n\tIncludeDir = " +
+                       dir + "/conf.d\n\tPAM = no\n\tIdent = no\n\tDNS = no\n";
+    if (m_tlsPort != 0) {
+        conf += "[SSL]\n\tCertFile = " + m_cert + "\n\tKeyFile = " + m_key +
+                "\n\tPorts = " + std::to_string(m_tlsPort) + "\n";
+    }
+    writeWhole(dir + "/ngircd.conf", conf);
+    m_program = std::make_unique<Program>("ngircd");
+    m_program->start(QStringLiteral("ngircd"),
+                     {QStringLiteral("-n"), QStringLiteral("-f"), q(dir + "/ngircd.conf")});
+    if (!m_program->waitFor(" ready.", std::chrono::seconds(60))) {
+        throw std::runtime_error("ngircd did not get ready:\n" + m_program->output());
+    }
+    ++m_runs;
+}
+
+void Ngircd::stop() {
+    if (m_program) {
+        m_program->stop();
+    }
+}
+
+ServicesNetwork::ServicesNetwork() : m_port(freeTcpPort()), m_linkPort(freeTcpPort()) {}
+
+ServicesNetwork::~ServicesNetwork() {
+    m_atheme.stop();
+    m_inspircd.stop();
+}
+
+void ServicesNetwork::start() {
+    const std::string dir = m_dir.path().toStdString();
+    const std::string port = std::to_string(m_port);
+    const std::string link = std::to_string(m_linkPort);
+    writeWhole(
+        dir + "/inspircd.conf",
+        "<server name=\"irc.test\" description=\"test ircd\" network=\"TestNet\" id=\"1AA\">\n"
+        "<admin name=\"test\" nick=\"test\" email=\"test@example.com\">\n"
+        "<dns server=\"127.0.0.1\" timeout=\"1\">\n"
+        "<log method=\"file\" type=\"* -USERINPUT -USEROUTPUT\" level=\"default\" target=\"" +
+            dir +
+            "/inspircd.log\">\n"
+            "<bind address=\"127.0.0.1\" port=\"" +
+            port +
+            "\" type=\"clients\">\n"
+            "<bind address=\"127.0.0.1\" port=\"" +
+            link +
+            "\" type=\"servers\">\n"
+            "<connect name=\"test\" allow=\"127.0.0.0/8\" timeout=\"60\" pingfreq=\"300\" "
+            "hardsendq=\"1M\" softsendq=\"1M\" recvq=\"64K\" threshold=\"1000\" "
+            "commandrate=\"1000000\" fakelag=\"no\" localmax=\"1000\" globalmax=\"1000\" "
+            "maxconnwarn=\"no\" limit=\"5000\" resolvehostnames=\"no\" useident=\"no\">\n"
+            "<module name=\"spanningtree\">\n<module name=\"services_account\">\n"
+            "<module name=\"cap\">\n<module name=\"sasl\">\n"
+            "<sasl target=\"services.test\" requiressl=\"no\">\n"
+            "<link name=\"services.test\" ipaddr=\"127.0.0.1\" port=\"" +
+            link +
+            "\" allowmask=\"127.0.0.0/8\" sendpass=\"linkpass-out\" recvpass=\"linkpass-in\">\n"
+            "<uline server=\"services.test\" silent=\"yes\">\n");
+    writeWhole(
+        dir + "/atheme.conf",
+        "loadmodule \"modules/protocol/inspircd\";\n"
+        "loadmodule \"modules/backend/opensex\";\n"
+        "loadmodule \"modules/crypto/pbkdf2v2\";\n"
+        "loadmodule \"modules/nickserv/main\";\n"
+        "loadmodule \"modules/nickserv/register\";\n"
+        "loadmodule \"modules/nickserv/identify\";\n"
+        "loadmodule \"modules/saslserv/main\";\n"
+        "loadmodule \"modules/saslserv/plain\";\n"
+        "serverinfo {\n name = \"services.test\";\n desc = \"Atheme test services\";\n"
+        " numeric = \"0AA\";\n recontime = 1;\n netname = \"TestNet\";\n"
+        " hidehostsuffix = \"users.test\";\n adminname = \"test\";\n"
+        " adminemail = \"test@example.com\";\n registeremail = \"noreply@example.com\";\n"
+        " loglevel = { error; info; admin; network; };\n maxlogins = 100;\n maxusers = 0;\n"
+        " mdlimit = 30;\n emaillimit = 10;\n emailtime = 300;\n auth = none;\n"
+        " casemapping = rfc1459;\n};\n"
+        "uplink \"irc.test\" {\n host = \"127.0.0.1\";\n port = " +
+            link +
+            ";\n send_password = \"linkpass-in\";\n receive_password = \"linkpass-out\";\n};\n"
+            "nickserv {\n nick = \"NickServ\";\n user = \"NickServ\";\n host = \"services.test\";\n"
+            " real = \"Nickname Services\";\n maxnicks = 5;\n expire = 0;\n};\n"
+            "saslserv {\n nick = \"SaslServ\";\n user = \"SaslServ\";\n host = \"services.test\";\n"
+            " real = \"SASL Authentication Agent\";\n};\n"
+            "general {\n flood_msgs = 0;\n flood_time = 10;\n kline_time = 7;\n"
+            " commit_interval = 5;\n uplink_sendq_limit = 1048576;\n language = \"en\";\n};\n");
+    m_inspircd.start(QStringLiteral("inspircd"),
+                     {QStringLiteral("--runasroot"), QStringLiteral("--nofork"),
+                      QStringLiteral("--nopid"), q("--config=" + dir + "/inspircd.conf")});
+    if (!m_inspircd.waitFor("InspIRCd is now running as", std::chrono::seconds(30))) {
+        throw std::runtime_error("inspircd did not get ready:\n" + m_inspircd.output());
+    }
+    QDir(m_dir.path()).mkdir(QStringLiteral("atheme-data"));
+    m_atheme.start(QStringLiteral("atheme-services"),
+                   {QStringLiteral("-n"), QStringLiteral("-c"), q(dir + "/atheme.conf"),
+                    QStringLiteral("-D"), q(dir + "/atheme-data"), QStringLiteral("-l"),
+                    q(dir + "/atheme.log"), QStringLiteral("-p"), q(dir + "/atheme.pid")});
+    if (!waitUntil(
+            [&] {
+                return countOf(readWhole(dir + "/atheme.log"), "finished synching with uplink") > 0;
+            },
+            std::chrono::seconds(30))) {
+        throw std::runtime_error("atheme did not link:\n" + m_atheme.output() +
+                                 readWhole(dir + "/atheme.log"));
+    }
+}
+
+void ServicesNetwork::registerAccount(const std::string& account, const std::string& password) {
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, m_port);
+    if (!s.waitForConnected(5000)) {
+        throw std::runtime_error("cannot reach inspircd");
+    }
+    std::string heard;
+    auto expect = [&](const std::string& text) {
+        QDeadlineTimer deadline(20000);
+        while (heard.find(text) == std::string::npos) {
+            if (deadline.hasExpired()) {
+                throw std::runtime_error("no \"" + text + "\" from the server; heard:\n" + heard);
+            }
+            s.waitForReadyRead(100);
+            heard += s.readAll().toStdString();
+        }
+    };
+    s.write(q("NICK " + account + "\r\nUSER " + account + " 0 * :r\r\n").toUtf8());
+    expect(" 001 ");
+    s.write(
+        q("PRIVMSG NickServ :REGISTER " + password + " " + account + "@example.com\r\n").toUtf8());
+    expect("is now registered");
+    s.write("QUIT\r\n");
+    s.waitForBytesWritten(1000);
+}
+
+Player::Player(std::string nick, std::uint16_t port, std::string channel)
+    : m_nick(std::move(nick)), m_port(port), m_channel(std::move(channel)) {}
+
+void Player::start() {
+    const std::string dir = m_dir.path().toStdString();
+    auto set = [](const std::string& setting) { return q("/set " + setting); };
+    const QStringList args = {
+        QStringLiteral("-d"), q(dir), QStringLiteral("-a"), QStringLiteral("-P"),
+        QStringLiteral("irc,logger,fifo"), QStringLiteral("-r"),
+        set("fifo.file.path " + dir + "/fifo"), QStringLiteral("-r"),
+        set("logger.file.flush_delay 0"), QStringLiteral("-r"),
+        set("logger.file.path " + dir + "/logs"), QStringLiteral("-r"),
+        set("irc.look.nick_mode none"), QStringLiteral("-r"),
+        set("irc.server_default.anti_flood_prio_high 0"), QStringLiteral("-r"),
+        set("irc.server_default.anti_flood_prio_low 0"), QStringLiteral("-r"),
+        set("irc.server_default.autoreconnect_delay 1"), QStringLiteral("-r"),
+        q("/server add t 127.0.0.1/" + std::to_string(m_port) + " -notls -nicks=" + m_nick +
+          " -username=player -realname=player -autojoin=" + m_channel),
+        // Its own source address, so the bot can tell the player from the bridge.
+        QStringLiteral("-r"), set("irc.server.t.local_hostname 127.0.0.7"), QStringLiteral("-r"),
+        QStringLiteral("/connect t")};
+    m_program.start(QStringLiteral("weechat-headless"), args, m_dir.path());
+}
+
+void Player::renick(const std::string& nick) {
+    say("/nick " + nick);
+    say("/set irc.server.t.nicks " + nick);  // and keep it when reconnecting
+}
+
+void Player::say(const std::string& text) {
+    const std::string line = "irc.t." + m_channel + " *" + text + "\n";
+    QFile fifo(m_dir.filePath(QStringLiteral("fifo")));
+    if (!waitUntil([&] { return fifo.exists(); }, std::chrono::seconds(10)) ||
+        !fifo.open(QIODevice::WriteOnly) ||
+        fifo.write(line.data(), static_cast<qint64>(line.size())) !=
+            static_cast<qint64>(line.size())) {
+        throw std::runtime_error("cannot write to weechat's fifo");
+    }
+}
+
+std::string Player::log() const {
+    return readWhole(m_dir.path().toStdString() + "/logs/irc.t." + m_channel + ".weechatlog");
+}
+
+bool Player::waitForLog(const std::string& text, std::chrono::milliseconds wait,
+                        std::size_t times) {
+    return waitUntil([&] { return countOf(log(), text) >= times; }, wait);
+}
+
+int Player::stop() {
+    say("/quit");
+    return m_program.stop();
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Real programs for the bridge's end-to-end tests: the IRC servers, the player's client and
+// the bridge itself, each in a temporary folder, on loopback.
+
+/// Polls until done() holds; false at the deadline.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds wait);
+std::size_t countOf(const std::string& haystack, const std::string& needle);
+std::string readWhole(const std::string& path);
+void writeWhole(const std::string& path, const std::string& bytes);
+/// A TCP port on 127.0.0.1 that was free a moment ago.
+std::uint16_t freeTcpPort();
+
+/// One program of the test, its standard output and error read together.
+class Program {
+public:
+    explicit Program(std::string name) : m_name(std::move(name)) {}
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    void start(const QString& program, const QStringList& args, const QString& folder = {});
+    /// Waits until the output holds the text `times` times.
+    bool waitFor(const std::string& text, std::chrono::milliseconds wait, std::size_t times = 1);
+    std::string output();
+    /// Waits for the program to end by itself; stops it at the deadline.
+    int finish(std::chrono::milliseconds wait);
+    /// SIGTERM, as a service manager stops it; the exit code, -1 when it crashed or hung.
+    int stop();
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+
+private:
+    std::string m_name;
+    QProcess m_process;
+    std::string m_output;
+};
+
+/// ngIRCd on a free loopback port, plain and optionally TLS with the given certificate.
+class Ngircd {
+public:
+    Ngircd();
+    void enableTls(const std::string& certFile, const std::string& keyFile);
+    void start();
+    void stop();
+    std::uint16_t port() const { return m_port; }
+    std::uint16_t tlsPort() const { return m_tlsPort; }
+
+private:
+    QTemporaryDir m_dir;
+    std::uint16_t m_port;
+    std::uint16_t m_tlsPort = 0;
+    std::string m_cert;
+    std::string m_key;
+    std::unique_ptr<Program> m_program;
+    int m_runs = 0;
+};
+
+/// InspIRCd with its SASL module linked to Atheme's services.
+class ServicesNetwork {
+public:
+    ServicesNetwork();
+    ~ServicesNetwork();
+    void start();
+    std::uint16_t port() const { return m_port; }
+    /// Registers the account with NickServ, from a connection of its own.
+    void registerAccount(const std::string& account, const std::string& password);
+
+private:
+    QTemporaryDir m_dir;
+    std::uint16_t m_port;
+    std::uint16_t m_linkPort;
+    Program m_inspircd{"inspircd"};
+    Program m_atheme{"atheme"};
+};
+
+/// The player: weechat-headless, from its own loopback address, driven through its fifo and
+/// read through its channel log.
+class Player {
+public:
+    Player(std::string nick, std::uint16_t port, std::string channel);
+    void start();
+    /// A line in the channel, or a command such as "/kick Bukvomes".
+    void say(const std::string& text);
+    void renick(const std::string& nick);
+    std::string log() const;
+    bool waitForLog(const std::string& text, std::chrono::milliseconds wait, std::size_t times = 1);
+    int stop();
+
+private:
+    QTemporaryDir m_dir;
+    std::string m_nick;
+    std::uint16_t m_port;
+    std::string m_channel;
+    Program m_program{"weechat"};
+};

@@ -1,0 +1,225 @@
+// The bridge end to end: a real IRC server, the real bot and bridge, and a real IRC client
+// as the player.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "data/encoding.h"
+#include "e2e_support.h"
+#include "tests/e2e/bot_process.h"
+#include "tests/e2e/chat_host_socket.h"
+#include "tests/support/cp1251.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+constexpr auto kWait = 30s;
+const std::string kChannel = "#слова";
+const std::string kCredits =
+    "Игра \"Буквомес\" v2.3. Разработчики ZUR и Mirtel. Автор идеи tovrik48";
+
+/// The real bot with the shipped phrases, one word to give and a small dictionary.
+class Bot {
+public:
+    explicit Bot(const std::string& scores = "") {
+        bot.writeFile("slova.txt", cp(" кино \r\n инок \r\n гол \r\n клин \r\n лог \r\n"));
+        bot.writeFile("spisok.txt", cp("кинолог\r\n"));
+        bot.writeFile("scores.txt", cp(scores));
+        bot.writeFile(
+            "settings.txt",
+            cp("Kanal=слова\r\nInterval=600\r\nVladelec=\r\n!Sled=-10\r\nBukvaOchko=false\r\n"
+               "Port=") +
+                std::to_string(port) +
+                "\r\nZapretKusok=true\r\nSlovoVtemu=true\r\nIPVladelca=\r\nSlovDoOstanov=5\r\n"
+                "!Start=false\r\n!Stop=false\r\n!Stat=false\r\n!Sled=false\r\n");
+        bot.writeFile("Fraz.txt", readWhole(BUKVOMES_DEFAULTS "/Fraz.txt"));
+        bot.writeFile("Admins.txt", "");
+        bot.start();
+    }
+    std::uint16_t port = freeUdpPort();
+    BotProcess bot;
+};
+
+/// The bridge program with the given options after the server, channel and bot.
+class Bridge {
+public:
+    Bridge(std::uint16_t serverPort, std::uint16_t botPort, std::uint16_t localPort)
+        : m_base{q("--server"),     q("127.0.0.1:" + std::to_string(serverPort)),
+                 q("--channel"),    q(kChannel),
+                 q("--bot"),        q("127.0.0.1:" + std::to_string(botPort)),
+                 q("--local-port"), q(std::to_string(localPort))} {}
+    void start(const QStringList& more = {}) {
+        m_program = std::make_unique<Program>("ircbridge");
+        m_program->start(QStringLiteral(IRCBRIDGE_BINARY), m_base + more);
+    }
+    bool waitFor(const std::string& text, std::size_t times = 1) {
+        return m_program->waitFor(text, kWait, times);
+    }
+    std::string log() { return m_program->output(); }
+    int stop() { return m_program->stop(); }
+
+private:
+    QStringList m_base;
+    std::unique_ptr<Program> m_program;
+};
+
+std::string said(const std::string& nick, const std::string& text) {
+    return "\t" + nick + "\t" + text;
+}
+
+TEST(IrcBridgeEndToEnd, PlaysAGameAndComesBackFromEveryFault) {
+    Ngircd server;
+    server.start();
+    Bot bot("5=Аня\r\n4=Петя\r\n3=Вова\r\n3=Оля\r\n3=Гена\r\n3=Зоя\r\n");
+    // The player holds the bridge's nick at first, and as the channel's first member is its
+    // operator.
+    Player player("Bukvomes", server.port(), kChannel);
+    player.start();
+    ASSERT_TRUE(player.waitForLog("Bukvomes (~player@127.0.0.7) has joined " + kChannel, kWait));
+
+    const std::uint16_t localPort = freeUdpPort();
+    Bridge bridge(server.port(), bot.port, localPort);
+    bridge.start({q("--rejoin-delay"), q("0.2"), q("--flood-interval"), q("0.2")});
+    ASSERT_TRUE(bridge.waitFor("joined " + kChannel + " as Bukvomes_")) << bridge.log();
+    EXPECT_NE(bridge.log().find("the nick Bukvomes is taken"), std::string::npos);
+    player.renick("wa");
+    ASSERT_TRUE(bridge.waitFor("took back the nick Bukvomes")) << bridge.log();
+
+    player.say("!старт");
+    ASSERT_TRUE(player.waitForLog(said("Bukvomes", "wa начинает игру!"), kWait)) << player.log();
+    ASSERT_TRUE(player.waitForLog(
+        said("Bukvomes", "Начинаем! Составляйте слова из букв слова [url]кинолог[/url]"), kWait));
+    ASSERT_TRUE(player.waitForLog("Bukvomes has changed topic for " + kChannel +
+                                      " to \"Начинаем! Составляйте слова из букв слова  кинолог\"",
+                                  kWait))
+        << player.log();
+    player.say("инок");
+    ASSERT_TRUE(
+        player.waitForLog(said("Bukvomes", "wa, верно! +2! wa всего 2 очк. — 7-е место."), kWait))
+        << player.log();
+    EXPECT_NE(bot.bot.readFile("scores.txt").find(cp("2=wa")), std::string::npos);
+
+    // The standings come as seven lines at once, more than the flood bucket lets out together.
+    player.say("!стат");
+    ASSERT_TRUE(player.waitForLog(said("Bukvomes", "wa>"), kWait)) << player.log();
+    EXPECT_NE(bridge.log().find("flood control: "), std::string::npos)
+        << bridge.log() << player.log();
+
+    player.say("/kick Bukvomes go away");
+    ASSERT_TRUE(
+        bridge.waitFor("kicked from " + kChannel + " by wa (go away); joining again in 0.2 s"));
+    ASSERT_TRUE(bridge.waitFor("joined " + kChannel + " as Bukvomes", 2)) << bridge.log();
+
+    // The server goes away and comes back: both clients reconnect by themselves.
+    server.stop();
+    ASSERT_TRUE(bridge.waitFor("reconnecting in")) << bridge.log();
+    server.start();
+    ASSERT_TRUE(bridge.waitFor("joined " + kChannel + " as Bukvomes", 3)) << bridge.log();
+    ASSERT_TRUE(player.waitForLog("wa (~player@127.0.0.7) has joined " + kChannel, kWait))
+        << player.log();
+    player.say("гол");
+    ASSERT_TRUE(player.waitForLog(said("Bukvomes", "wa, верно! +1! wa всего 3 очк."), kWait))
+        << player.log();
+
+    // A bridge started again from the same port is heard by the running bot.
+    EXPECT_EQ(bridge.stop(), 0) << bridge.log();
+    Bridge again(server.port(), bot.port, localPort);
+    again.start();
+    ASSERT_TRUE(again.waitFor("joined " + kChannel + " as Bukvomes")) << again.log();
+    player.say("клин");
+    ASSERT_TRUE(player.waitForLog(said("Bukvomes", "wa, верно! +2! wa всего 5 очк."), kWait))
+        << player.log();
+    EXPECT_EQ(again.stop(), 0) << again.log();
+    EXPECT_EQ(bot.bot.stop(), 0) << bot.bot.errors();
+}
+
+TEST(IrcBridgeEndToEnd, ChecksTheServersTlsCertificate) {
+    QTemporaryDir certs;
+    QFile::setPermissions(certs.path(), QFile::permissions(certs.path()) | QFileDevice::ReadOther |
+                                            QFileDevice::ExeOther);
+    const std::string cert = certs.filePath(QStringLiteral("cert.pem")).toStdString();
+    const std::string key = certs.filePath(QStringLiteral("key.pem")).toStdString();
+    Program openssl("openssl");
+    openssl.start(QStringLiteral("openssl"),
+                  {q("req"), q("-x509"), q("-newkey"), q("rsa:2048"), q("-nodes"), q("-days"),
+                   q("2"), q("-keyout"), q(key), q("-out"), q(cert), q("-subj"), q("/CN=localhost"),
+                   q("-addext"), q("subjectAltName=IP:127.0.0.1,DNS:localhost")});
+    ASSERT_EQ(openssl.finish(kWait), 0) << openssl.output();
+    QFile::setPermissions(
+        q(key), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+
+    Ngircd server;
+    server.enableTls(cert, key);
+    server.start();
+    Bot bot;
+    Player player("wa", server.port(), kChannel);
+    player.start();
+    ASSERT_TRUE(player.waitForLog("has joined " + kChannel, kWait));
+
+    // Without the test's CA the certificate is refused, and the bridge keeps trying.
+    Bridge untrusting(server.tlsPort(), freeUdpPort(), freeUdpPort());
+    untrusting.start({q("--tls"), q("--nick"), q("Untrusting"), q("--reconnect-delay"), q("0.1")});
+    ASSERT_TRUE(
+        untrusting.waitFor("the TLS certificate of 127.0.0.1:" + std::to_string(server.tlsPort()) +
+                               " is not accepted: The certificate is self-signed, and untrusted",
+                           2))
+        << untrusting.log();
+    EXPECT_EQ(untrusting.log().find("joined"), std::string::npos);
+    EXPECT_EQ(untrusting.stop(), 0);
+
+    Bridge bridge(server.tlsPort(), bot.port, freeUdpPort());
+    bridge.start({q("--tls"), q("--tls-ca"), q(cert)});
+    ASSERT_TRUE(bridge.waitFor("joined " + kChannel + " as Bukvomes")) << bridge.log();
+    EXPECT_NE(bridge.log().find("(TLS, "), std::string::npos);
+    player.say("!авторы");
+    ASSERT_TRUE(player.waitForLog(said("Bukvomes", kCredits), kWait)) << player.log();
+    EXPECT_EQ(bridge.stop(), 0) << bridge.log();
+}
+
+TEST(IrcBridgeEndToEnd, LogsInWithSaslAndPlaysWithoutItWhenTheLoginFails) {
+    ServicesNetwork network;
+    network.start();
+    network.registerAccount("botacct", "s3cretpw");
+    QTemporaryDir secrets;
+    const std::string right = secrets.filePath(QStringLiteral("right")).toStdString();
+    const std::string wrong = secrets.filePath(QStringLiteral("wrong")).toStdString();
+    writeWhole(right, "s3cretpw\n");
+    writeWhole(wrong, "guessed\n");
+    QFile::setPermissions(q(right), QFileDevice::ReadOwner);
+    QFile::setPermissions(q(wrong), QFileDevice::ReadOwner);
+
+    Bot bot;
+    Player player("wa", network.port(), kChannel);
+    player.start();
+    ASSERT_TRUE(player.waitForLog("has joined " + kChannel, kWait)) << player.log();
+
+    const std::uint16_t localPort = freeUdpPort();
+    Bridge failing(network.port(), bot.port, localPort);
+    failing.start({q("--account"), q("botacct"), q("--password-file"), q(wrong)});
+    ASSERT_TRUE(
+        failing.waitFor("the SASL login as botacct failed (SASL authentication failed); "
+                        "going on without logging in"))
+        << failing.log();
+    ASSERT_TRUE(failing.waitFor("joined " + kChannel + " as Bukvomes")) << failing.log();
+    player.say("!авторы");
+    ASSERT_TRUE(player.waitForLog(said("Bukvomes", kCredits), kWait)) << player.log();
+    EXPECT_EQ(failing.stop(), 0);
+
+    Bridge bridge(network.port(), bot.port, localPort);
+    bridge.start({q("--account"), q("botacct"), q("--password-file"), q(right), q("--verbose")});
+    ASSERT_TRUE(bridge.waitFor("logged in to the network's services as botacct")) << bridge.log();
+    ASSERT_TRUE(bridge.waitFor("joined " + kChannel + " as Bukvomes")) << bridge.log();
+    player.say("!авторы");
+    ASSERT_TRUE(player.waitForLog(said("Bukvomes", kCredits), kWait, 2)) << player.log();
+    EXPECT_EQ(bridge.stop(), 0);
+    EXPECT_EQ(bridge.log().find("s3cretpw"), std::string::npos) << "a password in the log";
+    EXPECT_NE(bridge.log().find(">> AUTHENTICATE ****"), std::string::npos);
+}
+
+}  // namespace
