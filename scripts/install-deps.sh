@@ -7,6 +7,8 @@ packages=(
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core fonts-liberation
+    # The IRC bridge's end-to-end tests: servers, services, the player's client, certificates.
+    ngircd inspircd atheme-services weechat-headless weechat-plugins openssl
 )
 
 missing=()

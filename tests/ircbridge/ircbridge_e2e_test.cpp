@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "data/encoding.h"
@@ -24,22 +26,25 @@ const std::string kChannel = "#слова";
 const std::string kCredits =
     "Игра \"Буквомес\" v2.3. Разработчики ZUR и Mirtel. Автор идеи tovrik48";
 
-/// The real bot with the shipped phrases, one word to give and a small dictionary.
+/// The real bot in a working folder made as its service makes it: one word to give, a small
+/// dictionary, the shipped rest, and the channel and port of the instance.
 class Bot {
 public:
     explicit Bot(const std::string& scores = "") {
         bot.writeFile("slova.txt", cp(" кино \r\n инок \r\n гол \r\n клин \r\n лог \r\n"));
         bot.writeFile("spisok.txt", cp("кинолог\r\n"));
         bot.writeFile("scores.txt", cp(scores));
-        bot.writeFile(
-            "settings.txt",
-            cp("Kanal=слова\r\nInterval=600\r\nVladelec=\r\n!Sled=-10\r\nBukvaOchko=false\r\n"
-               "Port=") +
-                std::to_string(port) +
-                "\r\nZapretKusok=true\r\nSlovoVtemu=true\r\nIPVladelca=\r\nSlovDoOstanov=5\r\n"
-                "!Start=false\r\n!Stop=false\r\n!Stat=false\r\n!Sled=false\r\n");
-        bot.writeFile("Fraz.txt", readWhole(BUKVOMES_DEFAULTS "/Fraz.txt"));
-        bot.writeFile("Admins.txt", "");
+        QProcess prepare;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BUKVOMES_DEFAULTS"), QStringLiteral(BUKVOMES_DEFAULTS));
+        env.insert(QStringLiteral("IRC_CHANNEL"), q(kChannel));
+        env.insert(QStringLiteral("BOT_PORT"), q(std::to_string(port)));
+        prepare.setProcessEnvironment(env);
+        prepare.setWorkingDirectory(q(bot.folder()));
+        prepare.start(QStringLiteral(PREPARE_INSTANCE), {});
+        if (!prepare.waitForFinished(10000) || prepare.exitCode() != 0) {
+            throw std::runtime_error("prepare-instance failed: " + prepare.readAllStandardError().toStdString());
+        }
         bot.start();
     }
     std::uint16_t port = freeUdpPort();
@@ -104,6 +109,8 @@ TEST(IrcBridgeEndToEnd, PlaysAGameAndComesBackFromEveryFault) {
         player.waitForLog(said("Bukvomes", "wa, верно! +2! wa всего 2 очк. — 7-е место."), kWait))
         << player.log();
     EXPECT_NE(bot.bot.readFile("scores.txt").find(cp("2=wa")), std::string::npos);
+    EXPECT_NE(bot.bot.readFile("settings.txt").find(cp("Kanal=слова\r\nInterval=60\r\n")), std::string::npos)
+        << "the instance's settings keep the file's layout";
 
     // The standings come as seven lines at once, more than the flood bucket lets out together.
     player.say("!стат");
