@@ -182,3 +182,18 @@ TEST_F(BridgeTest, HoldsTheLatestLinesWhileAwayAndSendsThemAfterTheRejoin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Backoff, DoublesUpToItsCapAndStartsAgainAfterASuccess) {
+    bridge::Backoff b(std::chrono::milliseconds(1000), std::chrono::milliseconds(60'000));
+    std::vector<long long> waits;
+    for (int i = 0; i < 8; ++i) {
+        waits.push_back(b.next().count());
+    }
+    EXPECT_EQ(waits, (std::vector<long long>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}));
+    b.reset();
+    EXPECT_EQ(b.next().count(), 1000);
+}
+
+}  // namespace

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <signal.h>
+
 #include <stdexcept>
 
 namespace {
@@ -96,6 +98,12 @@ bool Program::waitFor(const std::string& text, std::chrono::milliseconds wait, s
     return waitUntil([&] { return countOf(output(), text) >= times; }, wait);
 }
 
+void Program::signal(int number) {
+    if (running()) {
+        ::kill(static_cast<pid_t>(m_process.processId()), number);
+    }
+}
+
 int Program::finish(std::chrono::milliseconds wait) {
     if (!m_process.waitForFinished(static_cast<int>(wait.count()))) {
         return stop();
@@ -157,6 +165,14 @@ void Ngircd::stop() {
     if (m_program) {
         m_program->stop();
     }
+}
+
+void Ngircd::pause() {
+    m_program->signal(SIGSTOP);
+}
+
+void Ngircd::resume() {
+    m_program->signal(SIGCONT);
 }
 
 ServicesNetwork::ServicesNetwork() : m_port(freeTcpPort()), m_linkPort(freeTcpPort()) {}

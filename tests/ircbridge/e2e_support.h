@@ -37,6 +37,8 @@ public:
     /// SIGTERM, as a service manager stops it; the exit code, -1 when it crashed or hung.
     int stop();
     bool running() const { return m_process.state() != QProcess::NotRunning; }
+    /// Sends the signal to the program (SIGSTOP: it stops answering, as a hung server does).
+    void signal(int number);
 
 private:
     std::string m_name;
@@ -51,6 +53,9 @@ public:
     void enableTls(const std::string& certFile, const std::string& keyFile);
     void start();
     void stop();
+    /// Freezes and thaws the server: connections stay open, nothing is answered.
+    void pause();
+    void resume();
     std::uint16_t port() const { return m_port; }
     std::uint16_t tlsPort() const { return m_tlsPort; }
 

@@ -100,6 +100,14 @@ TEST(IrcBuild, Lines) {
     }
 }
 
+TEST(IrcBuild, SecretsAreMaskedForTheLog) {
+    EXPECT_EQ(irc::redacted("PASS :hunter2 x"), "PASS ****");
+    EXPECT_EQ(irc::redacted("AUTHENTICATE Ym90YWNjdA=="), "AUTHENTICATE ****");
+    EXPECT_EQ(irc::redacted("AUTHENTICATE PLAIN"), "AUTHENTICATE PLAIN");
+    EXPECT_EQ(irc::redacted("JOIN #c key"), "JOIN #c ****");
+    EXPECT_EQ(irc::redacted("PRIVMSG #c :PASS word"), "PRIVMSG #c :PASS word");
+}
+
 TEST(IrcNames, CompareUnderTheServersCaseMapping) {
     EXPECT_TRUE(irc::sameName("#CR[]", "#cr{}"));
     EXPECT_TRUE(irc::sameName("Bukvomes", "BUKVOMES"));

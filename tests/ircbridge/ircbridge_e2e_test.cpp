@@ -43,7 +43,8 @@ public:
         prepare.setWorkingDirectory(q(bot.folder()));
         prepare.start(QStringLiteral(PREPARE_INSTANCE), {});
         if (!prepare.waitForFinished(10000) || prepare.exitCode() != 0) {
-            throw std::runtime_error("prepare-instance failed: " + prepare.readAllStandardError().toStdString());
+            throw std::runtime_error("prepare-instance failed: " +
+                                     prepare.readAllStandardError().toStdString());
         }
         bot.start();
     }
@@ -109,7 +110,8 @@ TEST(IrcBridgeEndToEnd, PlaysAGameAndComesBackFromEveryFault) {
         player.waitForLog(said("Bukvomes", "wa, верно! +2! wa всего 2 очк. — 7-е место."), kWait))
         << player.log();
     EXPECT_NE(bot.bot.readFile("scores.txt").find(cp("2=wa")), std::string::npos);
-    EXPECT_NE(bot.bot.readFile("settings.txt").find(cp("Kanal=слова\r\nInterval=60\r\n")), std::string::npos)
+    EXPECT_NE(bot.bot.readFile("settings.txt").find(cp("Kanal=слова\r\nInterval=60\r\n")),
+              std::string::npos)
         << "the instance's settings keep the file's layout";
 
     // The standings come as seven lines at once, more than the flood bucket lets out together.
@@ -137,8 +139,16 @@ TEST(IrcBridgeEndToEnd, PlaysAGameAndComesBackFromEveryFault) {
     // A bridge started again from the same port is heard by the running bot.
     EXPECT_EQ(bridge.stop(), 0) << bridge.log();
     Bridge again(server.port(), bot.port, localPort);
-    again.start();
+    again.start({q("--ping-after"), q("1"), q("--ping-timeout"), q("1")});
     ASSERT_TRUE(again.waitFor("joined " + kChannel + " as Bukvomes")) << again.log();
+
+    // A server that hangs is noticed by its silence and left; once it answers again the
+    // bridge is back.
+    server.pause();
+    ASSERT_TRUE(again.waitFor("the server has not answered for 2 s; reconnecting in 1 s"))
+        << again.log();
+    server.resume();
+    ASSERT_TRUE(again.waitFor("joined " + kChannel + " as Bukvomes", 2)) << again.log();
     player.say("клин");
     ASSERT_TRUE(player.waitForLog(said("Bukvomes", "wa, верно! +2! wa всего 5 очк."), kWait))
         << player.log();

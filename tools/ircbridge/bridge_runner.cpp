@@ -52,15 +52,6 @@ std::string seconds(Millis ms) {
 
 }  // namespace
 
-std::string loggable(const std::string& line) {
-    const auto m = irc::parse(line);
-    if (m && (m->command == "PASS" ||
-              (m->command == "AUTHENTICATE" && m->param(0) != "PLAIN" && m->param(0) != "+"))) {
-        return m->command + " ****";
-    }
-    return line;
-}
-
 void BridgeRunner::logLine(const std::string& line) {
     const std::string stamp =
         text(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -210,7 +201,7 @@ void BridgeRunner::dropConnection(const std::string& why) {
 
 void BridgeRunner::writeIrc(const std::string& line) {
     if (m_options.verbose) {
-        logLine(">> " + loggable(line));
+        logLine(">> " + irc::redacted(line));
     }
     const std::string wire = line + "\r\n";
     m_irc.write(wire.data(), static_cast<qint64>(wire.size()));

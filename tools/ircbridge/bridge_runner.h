@@ -65,7 +65,4 @@ private:
     bool m_botRefusedLogged = false;
 };
 
-/// The line as it may be logged: passwords and credentials masked.
-std::string loggable(const std::string& line);
-
 }  // namespace bridge

@@ -122,6 +122,21 @@ std::string build(std::string_view command, const std::vector<std::string>& para
     return out;
 }
 
+std::string redacted(const std::string& line) {
+    const auto m = parse(line);
+    if (!m) {
+        return line;
+    }
+    if (m->command == "PASS" ||
+        (m->command == "AUTHENTICATE" && m->param(0) != "PLAIN" && m->param(0) != "+")) {
+        return m->command + " ****";
+    }
+    if (m->command == "JOIN" && m->params.size() >= 2) {
+        return "JOIN " + m->params[0] + " ****";
+    }
+    return line;
+}
+
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;

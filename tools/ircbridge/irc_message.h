@@ -51,6 +51,10 @@ private:
 /// NUL, which would end or freeze the line on the server, are removed.
 std::string build(std::string_view command, const std::vector<std::string>& params = {});
 
+/// An outgoing line as it may be logged: server password, SASL credentials and channel key
+/// masked.
+std::string redacted(const std::string& line);
+
 /// Equal under the RFC 1459 case mapping (ASCII letters and []\~ with {}|^).
 bool sameName(std::string_view a, std::string_view b);
 
