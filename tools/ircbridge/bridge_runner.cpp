@@ -44,12 +44,6 @@ std::string text(const QString& s) {
     return s.toStdString();
 }
 
-std::string seconds(Millis ms) {
-    const auto whole = ms.count() / 1000;
-    const auto tenths = (ms.count() % 1000) / 100;
-    return std::to_string(whole) + (tenths ? "." + std::to_string(tenths) : "") + " s";
-}
-
 }  // namespace
 
 void BridgeRunner::logLine(const std::string& line) {
@@ -191,7 +185,7 @@ void BridgeRunner::lost(const std::string& why) {
     m_bridge.ircDisconnected();
     m_irc.abort();
     const Millis wait = m_backoff.next();
-    logLine(why + "; reconnecting in " + seconds(wait));
+    logLine(why + "; reconnecting in " + formatSeconds(wait));
     m_reconnect.start(static_cast<int>(wait.count()));
 }
 

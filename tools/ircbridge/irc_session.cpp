@@ -57,12 +57,6 @@ bool offersPlain(const std::string& caps) {
     return false;
 }
 
-std::string seconds(Millis ms) {
-    const auto whole = ms.count() / 1000;
-    const auto tenths = (ms.count() % 1000) / 100;
-    return std::to_string(whole) + (tenths ? "." + std::to_string(tenths) : "") + " s";
-}
-
 }  // namespace
 
 IrcSession::IrcSession(SessionConfig config, SessionOutput& out)
@@ -284,7 +278,7 @@ void IrcSession::join() {
 void IrcSession::leftChannel(Millis now, const std::string& why) {
     m_state = State::Registered;
     m_rejoinAt = now + m_config.rejoinDelay;
-    m_out.log(why + "; joining again in " + seconds(m_config.rejoinDelay));
+    m_out.log(why + "; joining again in " + formatSeconds(m_config.rejoinDelay));
 }
 
 void IrcSession::privmsg(const irc::Message& m) {
@@ -315,7 +309,7 @@ void IrcSession::tick(Millis now) {
         if (now - *m_pingSentAt >= m_config.pingTimeout) {
             m_pingSentAt.reset();
             m_out.dropConnection("the server has not answered for " +
-                                 seconds(m_config.pingAfter + m_config.pingTimeout));
+                                 formatSeconds(m_config.pingAfter + m_config.pingTimeout));
             return;
         }
     } else if (now - m_lastHeard >= m_config.pingAfter) {

@@ -40,6 +40,12 @@ bool TokenBucket::take(Millis now) {
     return true;
 }
 
+std::string formatSeconds(Millis ms) {
+    const auto whole = ms.count() / 1000;
+    const auto tenths = (ms.count() % 1000) / 100;
+    return std::to_string(whole) + (tenths ? "." + std::to_string(tenths) : "") + " s";
+}
+
 Millis Backoff::next() {
     const Millis wait = m_next;
     m_next = std::min(m_next * 2, m_cap);

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 // Time-driven rules with the clock passed in, so tests can drive them.
 namespace bridge {
 
 using Millis = std::chrono::milliseconds;
+
+/// "1 s", "0.2 s": a wait as the log states it.
+std::string formatSeconds(Millis ms);
 
 /// Flood control: up to `burst` lines at once, then one every `interval`.
 class TokenBucket {
