@@ -6,10 +6,10 @@
 #include <csignal>
 #include <iostream>
 
+#include "platform/quit_on_signal.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/qt_notices.h"
-#include "ui/quit_on_signal.h"
 #include "ui/version.h"
 
 int main(int argc, char** argv) {

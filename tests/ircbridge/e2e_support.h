@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/event_loop.h"
+
 // Real programs for the bridge's end-to-end tests: the IRC servers, the player's client and
 // the bridge itself, each in a temporary folder, on loopback.
 
-/// Polls until done() holds; false at the deadline.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds wait);
 std::size_t countOf(const std::string& haystack, const std::string& needle);
 std::string readWhole(const std::string& path);
 void writeWhole(const std::string& path, const std::string& bytes);

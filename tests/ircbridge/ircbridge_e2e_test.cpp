@@ -7,11 +7,11 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "bot_process.h"
 #include "data/encoding.h"
 #include "e2e_support.h"
-#include "tests/e2e/bot_process.h"
-#include "tests/e2e/chat_host_socket.h"
 #include "tests/support/cp1251.h"
+#include "tests/support/loopback_socket.h"
 
 using namespace std::chrono_literals;
 

@@ -1,4 +1,4 @@
-#include "tools/ircbridge/bridge_runner.h"
+#include "bridge_runner.h"
 
 #include <QDateTime>
 #include <QNetworkDatagram>

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "bridge_runner.h"
+#include "platform/quit_on_signal.h"
 #include "tools/ircbridge/bridge_options.h"
-#include "tools/ircbridge/bridge_runner.h"
-#include "ui/quit_on_signal.h"
 
 namespace {
 
