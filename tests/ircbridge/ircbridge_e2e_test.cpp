@@ -10,6 +10,7 @@
 #include "bot_process.h"
 #include "data/encoding.h"
 #include "e2e_support.h"
+#include "link/packet.h"
 #include "tests/support/cp1251.h"
 #include "tests/support/loopback_socket.h"
 
@@ -156,6 +157,29 @@ TEST(IrcBridgeEndToEnd, PlaysAGameAndComesBackFromEveryFault) {
     EXPECT_EQ(bot.bot.stop(), 0) << bot.bot.errors();
 }
 
+TEST(IrcBridgeEndToEnd, RefusesAnUnusableCommandLineWithOneLine) {
+    const struct {
+        QStringList args;
+        std::string want;
+    } cases[] = {
+        {{q("--server"), q("127.0.0.1:6667"), q("--channel"), q("слова")},
+         "ircbridge: --channel: 'слова' is no channel name (it starts with '#'); see --help\n"},
+        {{q("--server"), q("irc.example.net:6667"), q("--channel"), q("#c"), q("--account"), q("a"),
+          q("--password-file"), q("/nonexistent")},
+         "ircbridge: refusing to send the account password unencrypted to irc.example.net: add "
+         "--tls; see --help\n"},
+        {{q("--server"), q("127.0.0.1:6667"), q("--channel"), q("#c"), q("--account"), q("a"),
+          q("--password-file"), q("/nonexistent")},
+         "ircbridge: cannot read the password file /nonexistent (--password-file)\n"},
+    };
+    for (const auto& c : cases) {
+        Program bridge("ircbridge");
+        bridge.start(QStringLiteral(IRCBRIDGE_BINARY), c.args);
+        EXPECT_EQ(bridge.finish(kWait), 2);
+        EXPECT_EQ(bridge.output(), c.want);
+    }
+}
+
 TEST(IrcBridgeEndToEnd, ChecksTheServersTlsCertificate) {
     QTemporaryDir certs;
     QFile::setPermissions(certs.path(), QFile::permissions(certs.path()) | QFileDevice::ReadOther |
@@ -190,12 +214,20 @@ TEST(IrcBridgeEndToEnd, ChecksTheServersTlsCertificate) {
     EXPECT_EQ(untrusting.log().find("joined"), std::string::npos);
     EXPECT_EQ(untrusting.stop(), 0);
 
-    Bridge bridge(server.tlsPort(), bot.port, freeUdpPort());
+    const std::uint16_t bridgePort = freeUdpPort();
+    Bridge bridge(server.tlsPort(), bot.port, bridgePort);
     bridge.start({q("--tls"), q("--tls-ca"), q(cert)});
     ASSERT_TRUE(bridge.waitFor("joined " + kChannel + " as Bukvomes")) << bridge.log();
     EXPECT_NE(bridge.log().find("(TLS, "), std::string::npos);
     player.say("!авторы");
     ASSERT_TRUE(player.waitForLog(said("Bukvomes", kCredits), kWait)) << player.log();
+
+    // Only the bot may post through the bridge.
+    LoopbackSocket stranger;
+    ASSERT_TRUE(stranger.sendTo(bridgePort, ChannelPacket(cp("слова"), cp("реклама"))));
+    ASSERT_TRUE(bridge.waitFor("dropped a datagram from 127.0.0.1:" +
+                               std::to_string(stranger.port()) + ", which is not the bot"));
+    EXPECT_EQ(countOf(player.log(), "реклама"), 0u);
     EXPECT_EQ(bridge.stop(), 0) << bridge.log();
 }
 
