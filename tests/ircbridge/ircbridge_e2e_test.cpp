@@ -216,7 +216,8 @@ TEST(IrcBridgeEndToEnd, ChecksTheServersTlsCertificate) {
 
     const std::uint16_t bridgePort = freeUdpPort();
     Bridge bridge(server.tlsPort(), bot.port, bridgePort);
-    bridge.start({q("--tls"), q("--tls-ca"), q(cert)});
+    bridge.start({q("--tls"), q("--tls-ca"), q(cert), q("--ping-after"), q("1"),
+                  q("--ping-timeout"), q("1")});
     ASSERT_TRUE(bridge.waitFor("joined " + kChannel + " as Bukvomes")) << bridge.log();
     EXPECT_NE(bridge.log().find("(TLS, "), std::string::npos);
     player.say("!авторы");
@@ -228,6 +229,16 @@ TEST(IrcBridgeEndToEnd, ChecksTheServersTlsCertificate) {
     ASSERT_TRUE(bridge.waitFor("dropped a datagram from 127.0.0.1:" +
                                std::to_string(stranger.port()) + ", which is not the bot"));
     EXPECT_EQ(countOf(player.log(), "реклама"), 0u);
+
+    // A hung server takes the connection (the kernel does) but never does the handshake.
+    server.pause();
+    ASSERT_TRUE(bridge.waitFor("the server has not answered for 2 s; reconnecting in 1 s"))
+        << bridge.log();
+    ASSERT_TRUE(bridge.waitFor("no answer from 127.0.0.1:" + std::to_string(server.tlsPort()) +
+                               " to the TLS handshake in 1 s; reconnecting in 2 s"))
+        << bridge.log();
+    server.resume();
+    ASSERT_TRUE(bridge.waitFor("joined " + kChannel + " as Bukvomes", 2)) << bridge.log();
     EXPECT_EQ(bridge.stop(), 0) << bridge.log();
 }
 

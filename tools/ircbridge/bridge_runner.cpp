@@ -64,6 +64,14 @@ BridgeRunner::BridgeRunner(const Options& options, std::string serverPassword,
     m_clock.start();
     m_tick.setInterval(100);
     connect(&m_tick, &QTimer::timeout, this, [this] { guarded([this] { m_bridge.tick(now()); }); });
+    m_connectTimeout.setSingleShot(true);
+    connect(&m_connectTimeout, &QTimer::timeout, this, [this] {
+        guarded([this] {
+            lost("no answer from " + serverName() +
+                 (m_options.tls ? " to the TLS handshake" : std::string()) + " in " +
+                 formatSeconds(m_options.pingTimeout));
+        });
+    });
     m_reconnect.setSingleShot(true);
     connect(&m_reconnect, &QTimer::timeout, this,
             [this] { guarded([this] { connectToServer(); }); });
@@ -134,6 +142,7 @@ void BridgeRunner::connectToServer() {
     m_dropping = false;
     m_splitter.clear();
     logLine("connecting to " + serverName() + (m_options.tls ? " with TLS" : ""));
+    m_connectTimeout.start(static_cast<int>(m_options.pingTimeout.count()));
     const QString host = QString::fromStdString(m_options.serverHost);
     if (m_options.tls) {
         m_irc.connectToHostEncrypted(host, m_options.serverPort);
@@ -143,6 +152,7 @@ void BridgeRunner::connectToServer() {
 }
 
 void BridgeRunner::onConnected() {
+    m_connectTimeout.stop();
     m_online = true;
     logLine("connected to " + serverName() +
             (m_options.tls ? " (TLS, " + text(m_irc.sessionCipher().name()) + ")" : ""));
@@ -182,6 +192,7 @@ void BridgeRunner::lost(const std::string& why) {
     }
     m_dropping = true;
     m_online = false;
+    m_connectTimeout.stop();
     m_bridge.ircDisconnected();
     m_irc.abort();
     const Millis wait = m_backoff.next();

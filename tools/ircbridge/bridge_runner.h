@@ -56,6 +56,7 @@ private:
     QHostAddress m_botHost;
     QTimer m_tick;
     QTimer m_reconnect;
+    QTimer m_connectTimeout;  // a server that takes the connection but never answers
     Backoff m_backoff;
     Bridge m_bridge;
     irc::LineSplitter m_splitter;
