@@ -32,6 +32,7 @@ const char* const kUsage =
     "  --password-file FILE        the account's password, the file's first line\n"
     "                              (sent only over TLS or to a loopback server)\n"
     "  --server-password-file FILE the server password (PASS), the file's first line\n"
+    "                              (sent only over TLS or to a loopback server)\n"
     "  --channel-key KEY           the channel's key, for a channel that needs one\n"
     "  --flood-burst N             lines that may go out at once (4)\n"
     "  --flood-interval SECONDS    then one line every SECONDS (1)\n"
@@ -272,6 +273,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     }
     if (!o.account.empty() && !o.tls && !isLoopbackHost(o.serverHost)) {
         return fail("refusing to send the account password unencrypted to " + o.serverHost +
+                    ": add --tls");
+    }
+    if (!o.serverPasswordFile.empty() && !o.tls && !isLoopbackHost(o.serverHost)) {
+        return fail("refusing to send the server password unencrypted to " + o.serverHost +
                     ": add --tls");
     }
     if (!o.tlsCa.empty() && !o.tls) {
