@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "data/linelist.h"
 #include "data/text.h"
 #include "data/utf8_check.h"
+#include "game/dictionary.h"
+#include "game/guess.h"
 #include "tests/support/cp1251.h"
 
 namespace {
@@ -54,15 +57,28 @@ TEST(ShippedWordList, EveryWordHasThirtyFindableSubWords) {
     const LineList slova = load("slova.txt");
     const LineList spisok = load("spisok.txt");
     const std::string& dictionary = slova.Text();
+    const Dictionary search(slova);
 
-    std::vector<std::string> findable;
+    // A guess can fit a word only when every letter it has is one of the word's. The
+    // findable words are kept by the set of letters they hold (byte & 31 tells the 32
+    // lower-case letters apart), so each word visits only the sets within its own and the
+    // game's own letter test runs only where it can pass.
+    const auto lettersHeld = [](std::string_view s) {
+        std::uint32_t mask = 0;
+        for (char c : s) {
+            mask |= 1u << (static_cast<unsigned char>(c) & 31u);
+        }
+        return mask;
+    };
+    std::unordered_map<std::uint32_t, std::vector<std::string>> findable;
     for (std::size_t at = dictionary.find(' '); at != std::string::npos;) {
         const std::size_t next = dictionary.find(' ', at + 1);
         if (next == std::string::npos) {
             break;
         }
         if (next - at - 1 >= 3) {
-            findable.push_back(dictionary.substr(at + 1, next - at - 1));
+            std::string text = dictionary.substr(at + 1, next - at - 1);
+            findable[lettersHeld(text)].push_back(std::move(text));
         }
         at = next;
     }
@@ -77,25 +93,23 @@ TEST(ShippedWordList, EveryWordHasThirtyFindableSubWords) {
         ASSERT_LE(word.size(), 12u);
         ASSERT_TRUE(seen.insert(word).second) << "given twice";
 
-        std::array<int, 256> letters{};
-        for (char c : word) {
-            ++letters[static_cast<unsigned char>(c)];
-        }
+        const std::uint32_t letters = lettersHeld(word);
         std::vector<std::string> found;
-        for (const std::string& sub : findable) {
-            if (sub.size() > word.size() || sub == word || word.find(sub) != std::string::npos) {
+        for (std::uint32_t set = letters; set != 0; set = (set - 1) & letters) {
+            const auto held = findable.find(set);
+            if (held == findable.end()) {
                 continue;
             }
-            std::array<int, 256> left = letters;
-            if (std::all_of(sub.begin(), sub.end(),
-                            [&](char c) { return --left[static_cast<unsigned char>(c)] >= 0; })) {
-                found.push_back(sub);
+            for (const std::string& sub : held->second) {
+                if (FitsLetters(word, sub) && !text::contains(word, sub)) {
+                    found.push_back(sub);
+                }
             }
         }
         ASSERT_GE(found.size(), 30u);
         if (i < 20) {  // the game's own search agrees on a few
-            EXPECT_TRUE(text::containsIgnoringCase(dictionary, " " + found.front() + " "));
-            EXPECT_TRUE(text::containsIgnoringCase(dictionary, " " + found.back() + " "));
+            EXPECT_TRUE(search.Contains(found.front()));
+            EXPECT_TRUE(search.Contains(found.back()));
         }
     }
 }
