@@ -46,29 +46,34 @@ protected:
     }
     std::string say(const std::string& text) { return ChannelPacket(channel, cp(text)); }
 
-    /// Asks for the credits until they come: the bot then listens and knows its chat host.
-    bool waitUntilListening() {
-        const std::string credits =
-            say("Игра \"Буквомес\" v2.3. Разработчики ZUR и Mirtel. Автор идеи tovrik48");
-        for (int attempt = 0; attempt < 300; ++attempt) {
-            host.sendTo(port, message("probe", "!авторы"));
-            const auto answer = host.receive(100ms);
-            if (answer && answer->bytes == credits) {
-                while (host.receive(300ms)) {
-                }
-                return true;
-            }
-        }
-        return false;
+    std::string credits() {
+        return say("Игра \"Буквомес\" v2.3. Разработчики ZUR и Mirtel. Автор идеи tovrik48");
     }
 
-    /// Everything the bot posts in answer to one message, until it falls silent.
+    /// Waits until the bot says it listens, then asks for the credits: the bot then knows
+    /// its chat host.
+    bool waitUntilListening() {
+        if (!bot.waitForError("Listening on UDP port " + std::to_string(port), 30s)) {
+            return false;
+        }
+        host.sendTo(port, message("probe", "!авторы"));
+        const auto answer = host.receive(5000ms);
+        return answer && answer->bytes == credits();
+    }
+
+    /// Everything the bot posts in answer to one message. The bot answers its datagrams in
+    /// order, so the credits asked for next mark the end without waiting for silence.
     std::vector<std::string> post(const std::string& nick, const std::string& text) {
         host.sendTo(port, message(nick, text));
+        host.sendTo(port, message("probe", "!авторы"));
         std::vector<std::string> out;
-        while (auto packet = host.receive(out.empty() ? 5000ms : 500ms)) {
+        while (auto packet = host.receive(5000ms)) {
+            if (packet->bytes == credits()) {
+                return out;
+            }
             out.push_back(packet->bytes);
         }
+        ADD_FAILURE() << "the credits asked for after '" << text << "' never came";
         return out;
     }
 
@@ -105,9 +110,10 @@ TEST_F(BotTest, ReportsAMissingDataFileAndStaysDeaf) {
     EXPECT_TRUE(bot.waitForError(
         "Cannot open file \"" + bot.folder() + "/Admins.txt\". No such file or directory.\n", 30s))
         << bot.errors();
-    host.sendTo(port, message("probe", "!авторы"));
-    EXPECT_FALSE(host.receive(1000ms).has_value()) << "no endpoint after a failed load";
+    // No endpoint after a failed load: its port is free, and the bot never says it listens.
+    EXPECT_NO_THROW(LoopbackSocket{port});
     EXPECT_EQ(bot.stop(), 0) << bot.errors();
+    EXPECT_EQ(bot.errors().find("Listening"), std::string::npos) << bot.errors();
 }
 
 TEST_F(BotTest, ReportsAPortThatIsNoNumber) {
