@@ -10,4 +10,6 @@ cmake --build build-tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build-tests --output-on-failure --timeout 300 -j2
+# One slot more than there are cores: the test that waits for the bot's first timer tick holds
+# its slot while it sleeps.
+ctest --test-dir build-tests --output-on-failure --timeout 300 -j "$(($(nproc) + 1))"

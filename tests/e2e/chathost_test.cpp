@@ -95,30 +95,28 @@ protected:
             replaced(shipped("settings.txt"), "Port=1000", "Port=" + std::to_string(botPort));
     }
 
-    /// Starts the bot and waits until it answers from the port chathost will use.
+    /// Starts the bot and waits until it has answered the port chathost will use.
     void startBot() {
         bot.writeFile("settings.txt", settings);
         bot.start();
+        ASSERT_TRUE(bot.waitForError("Listening on UDP port " + std::to_string(botPort), 30s))
+            << bot.errors();
         LoopbackSocket probe(hostPort);
         const std::string credits =
             cp("Игра \"Буквомес\" v2.3. Разработчики ZUR и Mirtel. "
                "Автор идеи tovrik48");
-        for (int attempt = 0; attempt < 300; ++attempt) {
-            probe.sendTo(botPort,
-                         ChannelMessagePacket({"probe", "10.0.0.9", cp("слова"), cp("!авторы")}));
-            const auto answer = probe.receive(100ms);
-            if (answer && answer->bytes == ChannelPacket(cp("слова"), credits)) {
-                while (probe.receive(300ms)) {
-                }
-                return;
-            }
-        }
-        FAIL() << "the bot never answered: " << bot.errors();
+        probe.sendTo(botPort,
+                     ChannelMessagePacket({"probe", "10.0.0.9", cp("слова"), cp("!авторы")}));
+        const auto answer = probe.receive(10s);
+        ASSERT_TRUE(answer && answer->bytes == ChannelPacket(cp("слова"), credits))
+            << "the bot never answered: " << bot.errors();
     }
 
+    /// Every answer is read before the input ends, so chathost need not wait long for more.
     QStringList hostArguments() const {
-        return {QStringLiteral("--bot"), QStringLiteral("127.0.0.1:%1").arg(botPort),
-                QStringLiteral("--port"), QString::number(hostPort)};
+        return {QStringLiteral("--bot"),  QStringLiteral("127.0.0.1:%1").arg(botPort),
+                QStringLiteral("--port"), QString::number(hostPort),
+                QStringLiteral("--wait"), QStringLiteral("100")};
     }
 
     std::string phraseText(std::size_t n) const { return utf8(phrase(phrases, n)); }
@@ -178,7 +176,7 @@ TEST_F(ChatHostTest, PlaysAGameOnTheShippedData) {
 // that address is no play, and the idle stop comes on time. Here the player shares the bot's
 // address, so the player's next message is what shows the lesson was learned.
 TEST_F(ChatHostTest, LearnsItsOwnAddressFromTheEcho) {
-    settings = replaced(settings, "Interval=60", "Interval=5");
+    settings = replaced(settings, "Interval=60", "Interval=2");
     settings = replaced(settings, "SlovDoOstanov=5", "SlovDoOstanov=1");
     startBot();
     QStringList arguments = hostArguments();
@@ -194,7 +192,7 @@ TEST_F(ChatHostTest, LearnsItsOwnAddressFromTheEcho) {
     } while (!line.empty() && line.rfind(nextWord, 0) != 0);
     ASSERT_FALSE(line.empty()) << "the skip gives a new word";
 
-    // The first timer word comes 50 s after the skip; then every 5 s.
+    // The first timer word comes 50 s after the skip, whatever the Interval; then every 2 s.
     do {
         line = host.next(70s);
     } while (!line.empty() && line.rfind(nextWord, 0) != 0);
