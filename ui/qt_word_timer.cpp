@@ -14,7 +14,7 @@ void QtWordTimer::switchOn() {
         return;
     }
     m_on = true;
-    armFrom(Clock::now());
+    armFrom(m_now());
 }
 
 void QtWordTimer::restart() {
@@ -23,13 +23,23 @@ void QtWordTimer::restart() {
     switchOn();
 }
 
+void QtWordTimer::setTimeSource(TimeSource now) {
+    m_now = std::move(now);
+}
+
+void QtWordTimer::timeMoved() {
+    if (armed()) {
+        step();
+    }
+}
+
 void QtWordTimer::setPeriod(std::uint32_t milliseconds) {
     if (milliseconds == m_period) {
         return;
     }
     m_period = milliseconds;
     if (m_on) {
-        armFrom(Clock::now());
+        armFrom(m_now());
     }
 }
 
@@ -45,12 +55,12 @@ void QtWordTimer::armFrom(Clock::time_point start) {
 void QtWordTimer::step() {
     using std::chrono::ceil;
     using std::chrono::milliseconds;
-    const auto left = std::max(ceil<milliseconds>(m_deadline - Clock::now()), milliseconds(0));
+    const auto left = std::max(ceil<milliseconds>(m_deadline - m_now()), milliseconds(0));
     m_timer.start(static_cast<int>(std::min(left, m_maxStep).count()));
 }
 
 void QtWordTimer::expired() {
-    const auto now = Clock::now();
+    const auto now = m_now();
     if (now < m_deadline) {
         step();
         return;

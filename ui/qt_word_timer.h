@@ -29,6 +29,13 @@ public:
     /// A tick is armed: on, with a period that is not 0.
     bool armed() const { return m_on && m_period != 0; }
 
+    /// Where the timer reads the time, set before it is switched on; only tests drive it. After
+    /// moving such a clock, call timeMoved(): a tick that is due then comes at the next turn
+    /// of the event loop.
+    using TimeSource = std::function<Clock::time_point()>;
+    void setTimeSource(TimeSource now);
+    void timeMoved();
+
 private:
     void armFrom(Clock::time_point start);
     void step();
@@ -36,6 +43,7 @@ private:
 
     std::function<void()> m_onTick;
     std::chrono::milliseconds m_maxStep;
+    TimeSource m_now = Clock::now;
     QTimer m_timer;
     bool m_on = false;
     std::uint32_t m_period = 50000;

@@ -2,12 +2,17 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +25,8 @@
 #include "window_fixture.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 class MainWindow : public WindowTest {
 protected:
@@ -274,6 +281,98 @@ TEST_F(MainWindow, AFailingTickIsReportedAndTheLoopGoesOn) {
     // Still ticking, and still one box.
     const auto reports = form->errorReport().unshown();
     ASSERT_TRUE(waitUntil([&] { return form->errorReport().unshown() > reports; }));
+}
+
+/// The width a control's style needs to show its whole caption: text, indicator, spacing and
+/// margins. A push button's style may ask a minimum width of its own (80 pixels for every
+/// captioned one in Fusion); that is a look, not a need, and three buttons are 49 wide.
+int neededWidth(QWidget* control) {
+    QStyle* style = control->style();
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const int text = button->fontMetrics().size(Qt::TextShowMnemonic, option.text).width();
+        return text + style->pixelMetric(QStyle::PM_ButtonMargin, &option, button) +
+               2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button) +
+               (button->autoDefault()
+                    ? 2 * style->pixelMetric(QStyle::PM_ButtonDefaultIndicator, &option, button)
+                    : 0);
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        return group->minimumSizeHint().width();
+    }
+    return control->sizeHint().width();  // labels, check boxes and choices
+}
+
+TEST_F(MainWindow, EveryCaptionFitsItsControl) {
+    TForm1& w = *form;
+    const std::initializer_list<QWidget*> captioned = {
+        w.Label6,       w.Label8,       w.Label9,       w.Label2,    w.Label12,   w.Label1,
+        w.Label11,      w.Label10,      w.Label13,      w.Button1,   w.Button2,   w.Button3,
+        w.Button4,      w.Button5,      w.Button6,      w.GroupBox1, w.GroupBox2, w.RadioButton1,
+        w.RadioButton2, w.RadioButton3, w.RadioButton4, w.CheckBox1, w.Start,     w.Stop,
+        w.Stat,         w.Sled};
+    for (QWidget* control : captioned) {
+        QString caption;
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            caption = label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            caption = button->text();
+        } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+            caption = group->title();
+        }
+        EXPECT_LE(neededWidth(control), control->width())
+            << caption.toStdString() << " in " << QFontInfo(control->font()).family().toStdString();
+    }
+}
+
+// The word timer of the real window on a clock the test moves: a bad Interval fails each
+// tick and keeps the period; the first tick that reads a good value, one old period later,
+// goes on with it. Only a tick reads the field, so typing or saving changes nothing before.
+TEST_F(MainWindow, ABadIntervalFailsEachTickAndTheFirstGoodOneGoesOn) {
+    using Clock = QtWordTimer::Clock;
+    Clock::time_point now = Clock::now();
+    QtWordTimer& timer = form->wordTimer();
+    timer.setTimeSource([&] { return now; });
+    auto advance = [&](std::chrono::milliseconds by) {
+        now += by;
+        timer.timeMoved();
+        QCoreApplication::processEvents();
+    };
+    const GameState& game = form->game().state();
+    auto words = [&] { return game.IdleWords; };
+
+    form->Edit7->setText(QStringLiteral("100"));
+    form->Edit2->setText(QStringLiteral("8"));
+    chat(cp("Модератор"), cp("игра"), cp("!старт"));  // only admins may start here
+    ASSERT_TRUE(game.GameRunning);
+    advance(49999ms);
+    EXPECT_EQ(words(), 0);
+    advance(1ms);  // the first tick of the run comes after 50 s, and sets 8 s
+    EXPECT_EQ(words(), 1);
+    EXPECT_EQ(timer.period(), 8000u);
+
+    form->Edit2->setText(QStringLiteral("abc"));
+    advance(8s);
+    EXPECT_EQ(words(), 1);
+    EXPECT_NE(log.str().find("'abc' is not a valid integer value."), std::string::npos);
+    advance(8s);
+    EXPECT_EQ(words(), 1);
+    EXPECT_EQ(timer.period(), 8000u);
+    EXPECT_EQ(form->errorReport().unshown(), 1u);
+
+    form->errorReport().box()->close();
+    form->Edit2->setText(QStringLiteral("3"));
+    form->Button1->click();  // saving reads no Interval either
+    advance(3s);
+    EXPECT_EQ(words(), 1);
+    advance(5s);  // one old period after the last failing tick
+    EXPECT_EQ(words(), 2);
+    EXPECT_EQ(timer.period(), 3000u);
+    advance(3s);
+    EXPECT_EQ(words(), 3);
+    EXPECT_TRUE(game.GameRunning);
 }
 
 }  // namespace
