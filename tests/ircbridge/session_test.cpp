@@ -182,6 +182,21 @@ TEST_F(SessionTest, ReportsATopicRefusalOncePerConnection) {
         1);
 }
 
+// A server owes us nothing: lines cut short must not take the bridge down.
+TEST_F(SessionTest, SurvivesLinesWithoutTheirParameters) {
+    make();
+    registerAndJoin();
+    for (const char* line :
+         {"001", "433", "904", "474", "482", "404", "464", "ERROR", "KICK", "PRIVMSG", "CAP",
+          "CAP * LS", "AUTHENTICATE", ":x NICK", ":x JOIN", "PING"}) {
+        SCOPED_TRACE(line);
+        hear(line);
+    }
+    hear(":Bukvomes@h JOIN #слова");
+    hear(":Bukvomes NICK :Other");
+    EXPECT_EQ(session->nick(), "Other");
+}
+
 // The SASL PLAIN login: the password goes only into AUTHENTICATE, and whatever the server
 // answers, registration ends and the bridge plays.
 TEST_F(SessionTest, SaslLogin) {

@@ -17,6 +17,8 @@ struct Message {
 
     /// The parameter at i, or empty when there are fewer.
     std::string param(std::size_t i) const { return i < params.size() ? params[i] : std::string(); }
+    /// The last parameter (a numeric's text), or empty when there is none.
+    std::string last() const { return params.empty() ? std::string() : params.back(); }
 
     bool operator==(const Message&) const = default;
 };

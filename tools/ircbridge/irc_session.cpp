@@ -119,7 +119,7 @@ void IrcSession::received(const irc::Message& m, Millis now) {
     } else if (c == "903" || c == "907") {
         endCap();
     } else if (c == "902" || c == "904" || c == "905" || c == "906") {
-        m_out.log("the SASL login as " + m_config.account + " failed (" + m.params.back() +
+        m_out.log("the SASL login as " + m_config.account + " failed (" + m.last() +
                   "); going on without logging in");
         endCap();
     } else if (c == "421" && m.param(1) == "CAP") {
@@ -135,10 +135,13 @@ void IrcSession::received(const irc::Message& m, Millis now) {
         nickInUse(m);
     } else if (c == "NICK") {
         const irc::Source from = irc::splitPrefix(m.prefix);
+        if (m.param(0).empty()) {
+            return;
+        }
         if (irc::sameName(from.nick, m_nick)) {
             m_nick = m.param(0);
-            if (!m_prefix.empty()) {
-                m_prefix = m_nick + m_prefix.substr(m_prefix.find('!'));
+            if (const auto bang = m_prefix.find('!'); bang != std::string::npos) {
+                m_prefix = m_nick + m_prefix.substr(bang);
             }
             m_out.log(
                 (irc::sameName(m_nick, m_config.nick) ? "took back the nick " : "now known as ") +
@@ -156,7 +159,7 @@ void IrcSession::received(const irc::Message& m, Millis now) {
         const irc::Source from = irc::splitPrefix(m.prefix);
         if (irc::sameName(from.nick, m_nick) && irc::sameName(m.param(0), m_config.channel) &&
             m_state != State::Joined) {
-            if (!from.host.empty()) {
+            if (!from.user.empty() && !from.host.empty()) {
                 m_prefix = m.prefix;
             }
             m_state = State::Joined;
@@ -179,15 +182,15 @@ void IrcSession::received(const irc::Message& m, Millis now) {
     } else if (c == "403" || c == "405" || c == "471" || c == "473" || c == "474" || c == "475" ||
                c == "477") {
         if (irc::sameName(m.param(1), m_config.channel) && m_state == State::Registered) {
-            leftChannel(now, "cannot join " + m_config.channel + ": " + m.params.back());
+            leftChannel(now, "cannot join " + m_config.channel + ": " + m.last());
         }
     } else if (c == "482" || c == "442") {
-        logOnce(c, "cannot set the topic of " + m_config.channel + ": " + m.params.back() +
+        logOnce(c, "cannot set the topic of " + m_config.channel + ": " + m.last() +
                        " (the game goes on)");
     } else if (c == "404") {
-        logOnce(c, "cannot post in " + m_config.channel + ": " + m.params.back());
+        logOnce(c, "cannot post in " + m_config.channel + ": " + m.last());
     } else if (c == "464" || c == "465") {
-        m_out.log("the server refused us: " + m.params.back());
+        m_out.log("the server refused us: " + m.last());
     } else if (c == "ERROR") {
         m_out.log("the server closes the link: " + m.param(0));
     }
@@ -203,7 +206,7 @@ void IrcSession::handleCap(const irc::Message& m) {
     const std::string sub = m.param(1);
     if (sub == "LS") {
         const bool more = m.params.size() >= 4 && m.param(2) == "*";
-        m_capList += (m_capList.empty() ? "" : " ") + m.params.back();
+        m_capList += (m_capList.empty() ? "" : " ") + m.last();
         if (more) {
             return;
         }
@@ -243,8 +246,10 @@ void IrcSession::endCap() {
 void IrcSession::registered(const irc::Message& m) {
     m_capOpen = false;
     m_state = State::Registered;
-    m_nick = m.param(0);
-    const std::string last = m.params.empty() ? std::string() : m.params.back();
+    if (!m.param(0).empty() && m.param(0) != "*") {
+        m_nick = m.param(0);
+    }
+    const std::string last = m.last();
     const auto space = last.rfind(' ');
     const std::string mask = space == std::string::npos ? last : last.substr(space + 1);
     if (mask.find('!') != std::string::npos && mask.find('@') != std::string::npos) {
@@ -263,7 +268,7 @@ void IrcSession::nickInUse(const irc::Message& m) {
     } else {
         m_nick = base.substr(0, 6) + std::to_string(m_nickAttempt);
     }
-    m_out.log("the nick " + m.param(1) + " is taken (" + m.params.back() + "); trying " + m_nick);
+    m_out.log("the nick " + m.param(1) + " is taken (" + m.last() + "); trying " + m_nick);
     send("NICK", {m_nick});
 }
 
@@ -285,7 +290,7 @@ void IrcSession::privmsg(const irc::Message& m) {
     if (!irc::sameName(m.param(0), m_config.channel) || m.params.size() < 2) {
         return;
     }
-    std::string text = m.params.back();
+    std::string text = m.last();
     if (!text.empty() && text.front() == '\x01') {
         static const std::string kAction =
             "\x01"
