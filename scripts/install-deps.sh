@@ -9,6 +9,8 @@ packages=(
     fonts-dejavu-core fonts-liberation
     # The IRC bridge's end-to-end tests: servers, services, the player's client, certificates.
     ngircd inspircd atheme-services weechat-headless weechat-plugins openssl
+    # systemd-analyze, to check the service units.
+    systemd
 )
 
 missing=()
