@@ -76,7 +76,8 @@ protected:
 };
 
 TEST_F(DesktopInstall, PutsEveryProgramAndTheShippedDataInPlace) {
-    for (const char* program : {"bukvomes", "bukvomes-desktop", "chathost", "wordlist"}) {
+    for (const char* program :
+         {"bukvomes", "bukvomes-desktop", "chathost", "wordlist", "ircbridge"}) {
         SCOPED_TRACE(program);
         EXPECT_TRUE(QFileInfo(installed(QStringLiteral("bin/") + QString::fromUtf8(program)))
                         .isExecutable());
@@ -229,6 +230,45 @@ TEST_F(DesktopInstall, AUserOnTheShippedPortIsToldTheWayOut) {
     bot.terminate();
     ASSERT_TRUE(bot.waitForFinished(30000));
     EXPECT_EQ(bot.exitCode(), 0) << errors;
+}
+
+// The units are read by systemd as installed: they must name the installed programs, and
+// systemd-analyze must have nothing to say of them (an unknown key is only a warning to it).
+TEST_F(DesktopInstall, TheServiceUnitsNameTheInstalledProgramsAndSystemdAcceptsThem) {
+    QTemporaryDir units;
+    for (const char* unit : {"bukvomes", "bukvomes-ircbridge"}) {
+        const std::string text =
+            readFile(installed(QStringLiteral("lib/systemd/system/") + QString::fromUtf8(unit) +
+                               QStringLiteral("@.service")));
+        writeFile(units.filePath(QString::fromUtf8(unit) + QStringLiteral("@check.service")), text);
+    }
+    const std::string bot =
+        readFile(installed(QStringLiteral("lib/systemd/system/bukvomes@.service")));
+    EXPECT_NE(
+        bot.find("\nExecStart=" + installed(QStringLiteral("bin/bukvomes")).toStdString() + "\n"),
+        std::string::npos);
+    EXPECT_NE(
+        bot.find("\nExecStartPre=" +
+                 installed(QStringLiteral("libexec/bukvomes/prepare-instance")).toStdString() +
+                 "\n"),
+        std::string::npos);
+    EXPECT_TRUE(
+        QFileInfo(installed(QStringLiteral("libexec/bukvomes/prepare-instance"))).isExecutable());
+    EXPECT_NE(
+        readFile(installed(QStringLiteral("lib/systemd/system/bukvomes-ircbridge@.service")))
+            .find("\nExecStart=" + installed(QStringLiteral("bin/ircbridge")).toStdString() + " "),
+        std::string::npos);
+
+    QProcess verify;
+    verify.setProcessChannelMode(QProcess::MergedChannels);
+    verify.setWorkingDirectory(units.path());
+    verify.start(QStringLiteral("systemd-analyze"),
+                 {QStringLiteral("verify"), QStringLiteral("--man=no"),
+                  QStringLiteral("bukvomes@check.service"),
+                  QStringLiteral("bukvomes-ircbridge@check.service")});
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    EXPECT_EQ(verify.exitCode(), 0);
+    EXPECT_EQ(verify.readAll().toStdString(), "");
 }
 
 }  // namespace
