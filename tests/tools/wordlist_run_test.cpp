@@ -98,7 +98,7 @@ TEST_F(WordlistRun, TellsWhatIsWrongWithTheInputInOneLine) {
          "utf8.txt looks like UTF-8"},
         {"nothing qualifies", with({"--min-count", "5", "slova.txt"}), 1,
          "lower --min-count or widen --min-length and --max-length (nothing written)"},
-        {"an unknown option", {"--fast", "slova.txt"}, 2, "unknown option --fast; see --help"},
+        {"an unknown option", {"slova.txt", "--fast"}, 2, "unknown option --fast; see --help"},
         {"no dictionary", {}, 2, "no dictionary given; see --help"},
     };
     for (const Row& row : rows) {

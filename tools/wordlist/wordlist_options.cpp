@@ -1,6 +1,9 @@
 #include "tools/wordlist/wordlist_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <string_view>
 
 namespace wordlist {
 
@@ -62,6 +65,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             continue;
         }
         if (a.size() > 2 && a.starts_with("--")) {
+            static const std::string_view kValued[] = {
+                "--min-length", "--max-length", "--min-count", "--pieces",
+                "--familiar",   "--output",     "--seed"};
+            if (std::find(std::begin(kValued), std::end(kValued), a) == std::end(kValued)) {
+                return fail("unknown option " + a);
+            }
             if (i + 1 >= args.size()) {
                 return fail(a + " needs a value");
             }
@@ -84,13 +93,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                 o.familiar = v;
             } else if (a == "--output") {
                 o.output = v;
-            } else if (a == "--seed") {
+            } else {  // --seed
                 if (!parseNumber(v, seed)) {
                     return fail("--seed: '" + v + "' is not a number from 0 to 4294967295");
                 }
                 o.seed = seed;
-            } else {
-                return fail("unknown option " + a);
             }
             continue;
         }
