@@ -180,6 +180,36 @@ TEST(IrcBridgeEndToEnd, RefusesAnUnusableCommandLineWithOneLine) {
     }
 }
 
+// The service's script refuses an environment file the bot could not use, before the bot
+// starts with a wrong channel or port.
+TEST(IrcBridgeEndToEnd, TheInstanceScriptRefusesWhatTheBotCannotUse) {
+    const struct {
+        const char* channel;
+        const char* port;
+        std::string want;
+    } cases[] = {
+        {"#日本", "1000", "the channel '日本' holds a character Windows-1251 lacks"},
+        {"#слова", "10x0", "BOT_PORT=10x0 is not a port number"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        QProcess prepare;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BUKVOMES_DEFAULTS"), QStringLiteral(BUKVOMES_DEFAULTS));
+        env.insert(QStringLiteral("IRC_CHANNEL"), QString::fromUtf8(c.channel));
+        env.insert(QStringLiteral("BOT_PORT"), QString::fromUtf8(c.port));
+        prepare.setProcessEnvironment(env);
+        prepare.setWorkingDirectory(folder.path());
+        prepare.start(QStringLiteral(PREPARE_INSTANCE), {});
+        ASSERT_TRUE(prepare.waitForFinished(10000));
+        EXPECT_EQ(prepare.exitCode(), 1);
+        EXPECT_NE(prepare.readAllStandardError().toStdString().find(c.want), std::string::npos);
+        EXPECT_EQ(readWhole(folder.filePath(QStringLiteral("settings.txt")).toStdString()),
+                  readWhole(BUKVOMES_DEFAULTS "/settings.txt"))
+            << "the settings are left as they were";
+    }
+}
+
 TEST(IrcBridgeEndToEnd, ChecksTheServersTlsCertificate) {
     QTemporaryDir certs;
     QFile::setPermissions(certs.path(), QFile::permissions(certs.path()) | QFileDevice::ReadOther |
