@@ -1,4 +1,4 @@
-#include "bot_process.h"
+#include "tests/e2e/bot_process.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "bot_process.h"
 #include "data/encoding.h"
 #include "link/packet.h"
+#include "tests/e2e/bot_process.h"
 #include "tests/support/cp1251.h"
 #include "tests/support/loopback_socket.h"
 

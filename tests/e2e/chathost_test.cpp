@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "bot_process.h"
 #include "data/encoding.h"
 #include "data/linelist.h"
 #include "data/phrases.h"
@@ -15,6 +14,7 @@
 #include "game/dictionary.h"
 #include "game/guess.h"
 #include "link/packet.h"
+#include "tests/e2e/bot_process.h"
 #include "tests/support/cp1251.h"
 #include "tests/support/loopback_socket.h"
 

@@ -7,10 +7,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include "bot_process.h"
 #include "data/encoding.h"
 #include "e2e_support.h"
 #include "link/packet.h"
+#include "tests/e2e/bot_process.h"
 #include "tests/support/cp1251.h"
 #include "tests/support/loopback_socket.h"
 
