@@ -160,6 +160,9 @@ void BridgeRunner::onConnected() {
 }
 
 void BridgeRunner::onReadable() {
+    // An IRC line is at most 512 bytes, 8 KiB more with tags; a server that sends more without
+    // a line end is broken or hostile, and is left before it fills the memory.
+    constexpr std::size_t kLongestLine = 64 * 1024;
     const QByteArray bytes = m_irc.readAll();
     for (const std::string& line :
          m_splitter.feed(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())))) {
@@ -167,10 +170,17 @@ void BridgeRunner::onReadable() {
             logLine("<< " + line);
         }
         m_bridge.ircLine(line, now());
+        if (m_dropping) {
+            return;  // the line ended the connection; the rest belongs to it
+        }
         if (m_bridge.session().state() == IrcSession::State::Registered ||
             m_bridge.session().state() == IrcSession::State::Joined) {
             m_backoff.reset();
         }
+    }
+    if (m_splitter.pending() > kLongestLine) {
+        lost("the server sent more than " + std::to_string(kLongestLine) +
+             " bytes without a line end");
     }
 }
 
