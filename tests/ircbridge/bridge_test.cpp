@@ -164,6 +164,9 @@ TEST_F(BridgeTest, HoldsTheLatestLinesWhileAwayAndSendsThemAfterTheRejoin) {
     EXPECT_EQ(io.bot.size(), 8u) << "the echo does not wait for IRC";
     EXPECT_TRUE(io.irc.empty());
     EXPECT_EQ(io.logged("dropping the oldest"), 1u);
+    EXPECT_EQ(
+        io.logged("not in #слова: holding the bot's lines (the last 5) until it is joined again"),
+        1u);
     bridge->ircConnected(5s);
     bridge->ircLine(":srv 001 Bukvomes :Welcome " + kPrefix, 5s);
     EXPECT_TRUE(privmsgs().empty()) << "nothing before the rejoin";

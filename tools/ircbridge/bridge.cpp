@@ -58,6 +58,7 @@ void Bridge::joined() {
                             : std::string()));
     }
     m_dropped = 0;
+    m_awayLogged = false;
 }
 
 void Bridge::channelMessage(const irc::Source& from, const std::string& text) {
@@ -99,6 +100,11 @@ void Bridge::botDatagram(std::string_view datagram, Millis now) {
 }
 
 void Bridge::queuePost(Post post, Millis now) {
+    if (m_session.state() != IrcSession::State::Joined && !m_awayLogged) {
+        m_awayLogged = true;
+        m_io.log("not in " + m_session.channel() + ": holding the bot's lines (the last " +
+                 std::to_string(m_config.queueLimit) + ") until it is joined again");
+    }
     if (m_posts.size() >= m_config.queueLimit) {
         m_posts.pop_front();
         if (m_dropped++ == 0) {

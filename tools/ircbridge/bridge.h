@@ -68,6 +68,7 @@ private:
     std::deque<Post> m_posts;
     std::size_t m_dropped = 0;  // posts lost to the queue's limit since it last emptied
     bool m_holdingLogged = false;
+    bool m_awayLogged = false;  // told once per absence that the bot's lines are held
     Millis m_now{0};
 };
 
