@@ -1,8 +1,9 @@
 #include "link/UDP.h"
 
+#include <QSocketNotifier>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,10 +13,18 @@
 #include "platform/error_report.h"
 #include "platform/socket_library.h"
 
+namespace {
+
+// Larger than any IPv4 datagram, so none is ever cut.
+constexpr std::size_t kBufferSize = 65536;
+
+}  // namespace
+
 TUDP::TUDP(platform::SocketLibrary& library, platform::ErrorReport& report)
     : m_window([this](const platform::WindowMessage& message) { return WindowProc(message); }),
       m_library(library),
       m_report(report),
+      m_buffer(std::make_unique<char[]>(kBufferSize)),
       m_options(this) {}
 
 TUDP::~TUDP() {
@@ -30,6 +39,7 @@ void TUDP::Open() {
         Close();
     }
     m_openError = 0;
+    ++m_generation;
     if (m_library.startup(2, 2) != 0) {
         ReportError();
     }
@@ -43,8 +53,15 @@ void TUDP::Open() {
         failed = ::bind(m_handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0;
     }
     if (!failed) {
-        failed = m_window.selectEvents(m_handle, platform::kReadEvent | platform::kWriteEvent |
-                                                     platform::kCloseEvent) != 0;
+        failed =
+            m_window.selectEvents(m_handle, platform::kWriteEvent | platform::kCloseEvent) != 0;
+    }
+    if (!failed) {
+        // Read where it is noticed: no queued hop between the socket and its handler.
+        m_reader = std::make_unique<QSocketNotifier>(m_handle, QSocketNotifier::Read);
+        QObject::connect(m_reader.get(), &QSocketNotifier::activated, m_reader.get(), [this] {
+            m_window.send({platform::kSocketMessage, m_handle, platform::kReadEvent, 0});
+        });
     }
     if (failed) {
         m_openError = errno;
@@ -54,6 +71,9 @@ void TUDP::Open() {
 }
 
 void TUDP::Close() {
+    // Before the socket goes, or the loop would watch a closed number.
+    m_reader.reset();
+    ++m_generation;
     m_window.cancel(m_handle);
     ::close(m_handle);
     m_handle = -1;
@@ -122,7 +142,7 @@ void TUDP::HandleSocketNotification(const platform::WindowMessage& message) {
     }
     switch (message.event) {
         case platform::kReadEvent:
-            Receive();
+            ReceiveQueued();
             break;
         case platform::kWriteEvent:
             m_connected = true;
@@ -141,28 +161,52 @@ void TUDP::HandleSocketNotification(const platform::WindowMessage& message) {
     }
 }
 
-void TUDP::Receive() {
-    std::lock_guard lock(m_lock);
-    int pending = 0;
-    if (::ioctl(m_handle, FIONREAD, &pending) != 0) {
-        ReportError();
+void TUDP::ReceiveQueued() {
+    if (m_receiving > 0) {
+        // A handler is running a nested event loop: it must not be entered again. The loop
+        // below takes up the rest once that handler has returned.
+        if (m_reader) {
+            m_reader->setEnabled(false);
+        }
         return;
     }
-    std::string data(static_cast<std::size_t>(std::max(pending, 0)), '\0');
+    const std::uint64_t generation = m_generation;
+    struct Depth {
+        int& depth;
+        ~Depth() { --depth; }
+    } depth{++m_receiving};
+    for (int i = 0; i < kReadsPerWake && m_generation == generation; ++i) {
+        if (!Receive(i == 0)) {
+            break;
+        }
+    }
+    if (m_generation == generation && m_reader && !m_reader->isEnabled()) {
+        m_reader->setEnabled(true);
+    }
+}
+
+bool TUDP::Receive(bool first) {
+    std::lock_guard lock(m_lock);
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    const ssize_t received = ::recvfrom(m_handle, data.data(), data.size(), MSG_DONTWAIT,
+    const ssize_t received = ::recvfrom(m_handle, m_buffer.get(), kBufferSize, MSG_DONTWAIT,
                                         reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (received < 0) {
-        ReportError();
-        return;
+        // Once a datagram was taken, an empty queue is the end of the turn, not a failure.
+        if (first || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            ReportError();
+        }
+        return false;
     }
-    data.resize(static_cast<std::size_t>(received));
     if (OnDataReceived) {
+        const std::string data(m_buffer.get(), static_cast<std::size_t>(received));
         char ip[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
-        OnDataReceived(*this, data, ip, ntohs(from.sin_port));
+        const int port = ntohs(from.sin_port);
+        // Each datagram is an event of its own: a failure ends its handling, not the turn's.
+        platform::guarded(m_report, [&] { OnDataReceived(*this, data, ip, port); });
     }
+    return true;
 }
 
 // Options

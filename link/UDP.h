@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "link/chat_link.h"
 #include "platform/notification_window.h"
+
+class QSocketNotifier;
 
 namespace platform {
 class ErrorReport;
@@ -43,7 +46,9 @@ private:
 };
 
 /// One IPv4 datagram socket bound to a local port; its readiness arrives as events on the
-/// event loop's thread, and it sends to one remote address and port.
+/// event loop's thread, and it sends to one remote address and port. A readable socket is
+/// read where it is noticed: each waiting datagram, up to a bound per turn of the loop, is
+/// raised as its own event.
 class TUDP : public ChatLink {
 public:
     using TNotifyEvent = std::function<void(TUDP& Sender)>;
@@ -85,10 +90,16 @@ public:
     TNotifyEvent OnClose;
     TOnError OnError;
 
+    /// Datagrams handled per readable notification; more wait for the next turn of the loop,
+    /// so that timers, clicks and the window stay live under a flood.
+    static constexpr int kReadsPerWake = 64;
+
 private:
     long WindowProc(const platform::WindowMessage& message);
     void HandleSocketNotification(const platform::WindowMessage& message);
-    void Receive();
+    void ReceiveQueued();
+    /// One datagram to OnDataReceived; false when there was none or the receive failed.
+    bool Receive(bool first);
     void ReportError();
 
     bool m_connected = false;
@@ -97,9 +108,14 @@ private:
     std::string m_remoteHost = "127.0.0.1";
     int m_handle = -1;
     int m_openError = 0;
+    // Moves on at every Open and Close, so a receive loop sees its socket go.
+    std::uint64_t m_generation = 0;
+    int m_receiving = 0;  // 1 while a receive loop hands datagrams out
     platform::NotificationWindow m_window;
+    std::unique_ptr<QSocketNotifier> m_reader;
     platform::SocketLibrary& m_library;
     platform::ErrorReport& m_report;
+    std::unique_ptr<char[]> m_buffer;  // a datagram of any size fits
     // Sends made by a data handler take it again.
     std::recursive_mutex m_lock;
     TSockOptions m_options;

@@ -1,9 +1,6 @@
 #include "platform/notification_window.h"
 
-#include <QSocketNotifier>
-
 #include <fcntl.h>
-#include <sys/socket.h>
 
 #include <utility>
 
@@ -24,11 +21,6 @@ int NotificationWindow::selectEvents(int socket, int events) {
         return -1;
     }
     m_socket = socket;
-    if ((events & kReadEvent) != 0) {
-        m_reader = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
-        QObject::connect(m_reader.get(), &QSocketNotifier::activated, &m_context,
-                         [this] { readable(); });
-    }
     // A datagram socket can send at once; a write notifier would fire on every loop turn.
     if ((events & kWriteEvent) != 0) {
         enqueue({{kSocketMessage, socket, kWriteEvent, 0}, true, m_registration});
@@ -40,7 +32,6 @@ void NotificationWindow::cancel(int socket) {
     if (socket == -1 || socket != m_socket) {
         return;
     }
-    m_reader.reset();
     m_socket = -1;
     ++m_registration;
 }
@@ -55,17 +46,6 @@ void NotificationWindow::post(const WindowMessage& message) {
 
 bool NotificationWindow::queryEndSession() {
     return send({kQueryEndSession, -1, 0, 0}) != 0;
-}
-
-void NotificationWindow::readable() {
-    // Quiet until this message has been handled, as the system is until the next receive.
-    m_reader->setEnabled(false);
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
-        error = 0;
-    }
-    enqueue({{kSocketMessage, m_socket, kReadEvent, error}, true, m_registration});
 }
 
 void NotificationWindow::enqueue(Queued item) {
@@ -96,10 +76,6 @@ void NotificationWindow::deliverNext() {
             continue;
         }
         dispatch(item.message);
-        if (item.tied && item.message.event == kReadEvent && item.registration == m_registration &&
-            m_reader) {
-            m_reader->setEnabled(true);
-        }
         break;
     }
     if (!m_queue.empty()) {

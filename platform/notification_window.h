@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
-
-class QSocketNotifier;
 
 namespace platform {
 
@@ -30,8 +27,10 @@ struct WindowMessage {
 /// The window procedure: the message's answer, 0 unless the message asks for one.
 using WindowProcedure = std::function<long(const WindowMessage&)>;
 
-/// A hidden window that receives socket readiness as messages in the event loop, one at a time
-/// on the loop's thread. The procedure must not throw.
+/// A hidden window that receives the system's messages in the event loop, one at a time on the
+/// loop's thread. Of a socket's readiness it reports the writable event; a socket's owner
+/// watches for readable itself and sends the window the readable message as it sees it.
+/// The procedure must not throw.
 class NotificationWindow {
 public:
     explicit NotificationWindow(WindowProcedure procedure);
@@ -39,9 +38,9 @@ public:
     NotificationWindow(const NotificationWindow&) = delete;
     NotificationWindow& operator=(const NotificationWindow&) = delete;
 
-    /// Reports the socket's events as kSocketMessage from now on, in place of any socket
-    /// registered before, and makes the socket non-blocking. The writable event is reported
-    /// once, soon after. Returns 0, or -1 with errno set.
+    /// Reports the socket's writable event as kSocketMessage from now on, in place of any
+    /// socket registered before, and makes the socket non-blocking. The writable event is
+    /// reported once, soon after. Returns 0, or -1 with errno set.
     int selectEvents(int socket, int events);
     /// Stops reporting for the socket; messages already queued for it are dropped.
     void cancel(int socket);
@@ -60,7 +59,6 @@ private:
         std::uint64_t registration;
     };
 
-    void readable();
     void enqueue(Queued item);
     void schedule();
     void deliverNext();
@@ -68,7 +66,6 @@ private:
 
     WindowProcedure m_procedure;
     QObject m_context;
-    std::unique_ptr<QSocketNotifier> m_reader;
     int m_socket = -1;
     // Bumped at each registration change, so that nothing queued for an old socket arrives.
     std::uint64_t m_registration = 0;

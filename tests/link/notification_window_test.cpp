@@ -83,26 +83,6 @@ TEST_F(Window, DeliversOneMessageAtATime) {
     EXPECT_EQ(recorder.messages[2].id, 0x404u);
 }
 
-// The next readable message waits until the handler of the last one has received.
-TEST_F(Window, ReportsReadableDatagramsOneAtATime) {
-    int taken = 0;
-    recorder.inside = [&](const WindowMessage& m) {
-        if (m.event == kReadEvent && receiver.tryReceive()) {
-            ++taken;
-        }
-        drainEvents();
-    };
-    ASSERT_EQ(window.selectEvents(receiver.handle(), kReadEvent), 0);
-    ASSERT_TRUE(sender.sendTo(receiver.port(), "one"));
-    ASSERT_TRUE(sender.sendTo(receiver.port(), "two"));
-    ASSERT_TRUE(waitUntil([&] { return taken == 2; }));
-    settle();
-    EXPECT_EQ(recorder.deepest, 1);
-    EXPECT_EQ(recorder.count(kReadEvent), 2);
-    EXPECT_EQ(recorder.messages.front().socket, receiver.handle());
-    EXPECT_EQ(recorder.messages.front().error, 0);
-}
-
 TEST_F(Window, ReportsWritableOnceAfterRegistering) {
     ASSERT_EQ(window.selectEvents(receiver.handle(), kReadEvent | kWriteEvent), 0);
     EXPECT_TRUE(recorder.messages.empty());

@@ -173,12 +173,11 @@ TEST_F(UdpEndpoint, AFailingDataHandlerGoesToTheReportAndTheNextDatagramStillArr
             }
             received.push_back({data, fromIP, port});
         };
+        // Both wait in the socket, so they are taken in the same turn of the loop.
         ASSERT_TRUE(peer.sendTo(port(), "first"));
-        ASSERT_TRUE(waitUntil([&] { return !report.messages.empty(); }));
-        EXPECT_EQ(report.messages, std::vector<std::string>{row.message});
-
         ASSERT_TRUE(peer.sendTo(port(), "second"));
         ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
+        EXPECT_EQ(report.messages, std::vector<std::string>{row.message});
         EXPECT_EQ(received.front().data, "second");
     }
 
@@ -192,6 +191,53 @@ TEST_F(UdpEndpoint, AFailingDataHandlerGoesToTheReportAndTheNextDatagramStillArr
     }
     sender.join();
     EXPECT_EQ(sent, 14);
+}
+
+// A flood must not starve the timer and the window: the loop gets a turn between batches.
+TEST_F(UdpEndpoint, AFloodIsTakenInTurnsWithTheRestOfTheLoop) {
+    constexpr int kFlood = 2 * TUDP::kReadsPerWake + 8;
+    QObject context;
+    std::size_t seenByTheOtherEvent = 0;
+    bool posted = false;
+    udp.OnDataReceived = [&](TUDP&, const std::string& data, const std::string&, int) {
+        received.push_back({data, {}, 0});
+        if (!std::exchange(posted, true)) {
+            QMetaObject::invokeMethod(
+                &context, [&] { seenByTheOtherEvent = received.size(); }, Qt::QueuedConnection);
+        }
+    };
+    openConnected(udp);
+    for (int i = 0; i < kFlood; ++i) {
+        ASSERT_TRUE(peer.sendTo(port(), std::to_string(i)));
+    }
+    ASSERT_TRUE(waitUntil([&] { return received.size() == kFlood; }));
+    EXPECT_GT(seenByTheOtherEvent, 0u);
+    EXPECT_LT(seenByTheOtherEvent, static_cast<std::size_t>(kFlood));
+    for (int i = 0; i < kFlood; ++i) {
+        EXPECT_EQ(received[static_cast<std::size_t>(i)].data, std::to_string(i));
+    }
+}
+
+// A handler that runs a nested event loop must not be entered again from inside it.
+TEST_F(UdpEndpoint, AHandlerInANestedLoopIsNotEnteredAgain) {
+    int depth = 0;
+    int deepest = 0;
+    udp.OnDataReceived = [&](TUDP&, const std::string& data, const std::string&, int) {
+        deepest = std::max(deepest, ++depth);
+        received.push_back({data, {}, 0});
+        drainEvents();
+        --depth;
+    };
+    openConnected(udp);
+    for (const char* data : {"one", "two", "three"}) {
+        ASSERT_TRUE(peer.sendTo(port(), data));
+    }
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 3; }));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(received[2].data, "three");
+    // The notifier paused inside the nested loop is live again afterwards.
+    ASSERT_TRUE(peer.sendTo(port(), "four"));
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 4; }));
 }
 
 TEST_F(UdpEndpoint, OpenWhileConnectedClosesReleasesOnceAndOpensAnew) {
