@@ -14,8 +14,8 @@
 #include "platform/socket_library.h"
 #include "ui/error_report.h"
 #include "ui/list_box.h"
-#include "ui/qt_clock.h"
 #include "ui/qt_word_timer.h"
+#include "ui/system_clock.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -182,7 +182,7 @@ private:
     LineList m_admins;
     StartupProgress m_progress;
 
-    QtClock m_clock;
+    LocalClock m_clock;
     ClockSeededRandom m_random;
     QtWordTimer Timer1;
     Game m_game;

@@ -1,11 +1,20 @@
-#include "ui/qt_clock.h"
-
-#include <QTime>
+#include "ui/system_clock.h"
 
 #include <chrono>
+#include <ctime>
 
-std::string QtClock::timeOfDay() const {
-    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString();
+LocalClock::LocalClock() {
+    ::tzset();
+}
+
+std::string LocalClock::timeOfDay() const {
+    // localtime_r keeps the zone it has; localtime and Qt's clock check the zone file each time.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
 }
 
 void ClockSeededRandom::seedFromClock() {

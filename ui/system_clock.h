@@ -4,9 +4,11 @@
 
 #include "game/seams.h"
 
-/// The local time of day as QTime writes it in the long format.
-class QtClock : public Clock {
+/// The local time of day as hh:mm:ss. The time zone is read once, when the clock is made, so
+/// that a datagram's last-message line costs no look at the zone file.
+class LocalClock : public Clock {
 public:
+    LocalClock();
     std::string timeOfDay() const override;
 };
 
