@@ -51,6 +51,7 @@ public:
 
     GameState& state() { return m_state; }
     const GameState& state() const { return m_state; }
+    const Dictionary& dictionary() const { return m_dictionary; }
     ScoreTable& scores() { return m_scores; }
 
     /// The chat rules in the order they are offered every message.

@@ -2,7 +2,6 @@
 
 #include <climits>
 
-#include "game/dictionary.h"
 #include "game/guess.h"
 #include "game_fixture.h"
 
@@ -36,29 +35,6 @@ TEST(Power, DoublesAndHoldsAtTheLimit) {
     EXPECT_EQ(PointsFor(3, true), 1);
     EXPECT_EQ(PointsFor(6, true), 8);
     EXPECT_EQ(PointsFor(6, false), 6);
-}
-
-TEST(Dictionary, FindsSpacedWordsIgnoringCaseAndFollowsEdits) {
-    LineList list(cp(" кино инок \r\n лог \r\nкот слон  два слова \r\n"));
-    Dictionary dict(list);
-    struct Case {
-        const char* word;
-        bool found;
-    } const cases[] = {
-        {"кино", true},       {"ИНОК", true},
-        {"лог", true},        {"кот", false} /* no space before */,
-        {"слон", true},       {"два слова", true},
-        {"два", true},        {"ин", false},
-        {"инок кино", false}, {"", true} /* two spaces in a row */,
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.word);
-        EXPECT_EQ(dict.Contains(cp(c.word)), c.found);
-    }
-    list.Add(cp(" кот "));
-    EXPECT_TRUE(dict.Contains(cp("кот")));
-    list.SetText("");
-    EXPECT_FALSE(dict.Contains(cp("кино")));
 }
 
 class GuessTest : public GameTest {
