@@ -249,6 +249,8 @@ void TForm1::FormCreate() {
             m_log << utf8_check::conversionHint(step.file) << std::endl;
         }
     }
+    // Now, while nobody waits for an answer, rather than at the first guess.
+    m_game.dictionary().prepare();
 
     ApplySettings(m_settings, *this);
     m_progress.settingsApplied = true;
@@ -401,6 +403,7 @@ void TForm1::Button6Click() {
     const int frame = frameGeometry().height() - geometry().height();
     const int outer = frameGeometry().height() < kToggleBelow ? kDictionaryHeight : kNormalHeight;
     setFixedHeight(outer - frame);
+    m_dictionaryBox->fillIfInView();
 }
 
 void TForm1::RadioButton1Click() {

@@ -170,6 +170,7 @@ TEST_F(MainWindow, PhrasesAndAdminsShareThePlaceAndKeepTheirEdits) {
 // The game reads the lists, not the boxes: an edit must be in the list before any event
 // handler runs, yet a keystroke alone converts nothing.
 TEST_F(MainWindow, AnEditReachesItsListAtTheNextEvent) {
+    form->Button6->click();  // the dictionary box comes into view
     form->Memo1->moveCursor(QTextCursor::End);
     form->Memo1->insertPlainText(QStringLiteral(" слон \u00a0"));
     const std::string before = form->dictionaryList().Text();

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,11 @@ TEST_F(Startup, LoadsTheSixFilesAppliesTheSettingsAndListens) {
     EXPECT_EQ(w.settingsList().Text(), settingsWithPort("0"));
     EXPECT_EQ(w.phraseList().Text(), cp("фраза 0\r\nфраза 1\r\n"));
     EXPECT_EQ(w.adminList().Text(), cp("Модератор\r\n"));
-    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral(" кинолог инок кино лог \n"));
     EXPECT_EQ(w.Admins->toPlainText(), QStringLiteral("Модератор\n"));
+    // The dictionary box is out of view until it is opened, and costs nothing until then.
+    EXPECT_TRUE(w.Memo1->document()->isEmpty());
+    w.Button6->click();
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral(" кинолог инок кино лог \n"));
 
     EXPECT_EQ(w.Edit1->text(), QStringLiteral("игра"));
     EXPECT_EQ(w.Edit4->text(), QStringLiteral("Хозяин"));
