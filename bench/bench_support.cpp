@@ -149,7 +149,7 @@ sockaddr_in loopback(std::uint16_t port) {
 
 }  // namespace
 
-Peer::Peer() {
+Peer::Peer() : m_buffer(65536, '\0') {
     m_fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     const sockaddr_in local = loopback(0);
     if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
@@ -174,23 +174,11 @@ std::optional<std::string> Peer::receive(std::chrono::microseconds wait) const {
     if (::ppoll(&ready, 1, &limit, nullptr) != 1) {
         return std::nullopt;
     }
-    std::string buffer(65536, '\0');
-    const ssize_t n = ::recv(m_fd, buffer.data(), buffer.size(), 0);
+    const ssize_t n = ::recv(m_fd, m_buffer.data(), m_buffer.size(), 0);
     if (n < 0) {
         return std::nullopt;
     }
-    buffer.resize(static_cast<std::size_t>(n));
-    return buffer;
-}
-
-std::uint16_t freeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in address = loopback(0);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    return m_buffer.substr(0, static_cast<std::size_t>(n));
 }
 
 std::string channelMessage(std::string_view nick, std::string_view text) {

@@ -61,7 +61,9 @@ private:
     pid_t m_pid = -1;
 };
 
-/// The chat host's side: a UDP socket on 127.0.0.1.
+/// The chat host's side: a UDP socket on 127.0.0.1. Leaner than the tests' LoopbackSocket,
+/// which takes and clears 64 KiB for every receive: in a round trip of some microseconds
+/// that would weigh on both sides of the ratio.
 class Peer {
 public:
     Peer();
@@ -75,9 +77,8 @@ public:
 
 private:
     int m_fd = -1;
+    mutable std::string m_buffer;
 };
-
-std::uint16_t freeUdpPort();
 
 /// A type-5 message in the game channel of the shipped settings.
 std::string channelMessage(std::string_view nick, std::string_view text);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "bench/bench_support.h"
+#include "tests/support/loopback_socket.h"
 
 namespace {
 

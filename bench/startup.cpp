@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "tests/support/loopback_socket.h"
 
 namespace {
 
