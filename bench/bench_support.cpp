@@ -79,6 +79,11 @@ std::uintmax_t prepareWorkFolder(const Folder& folder, std::uint16_t port,
     settings.replace(at, end - at, "Port=" + std::to_string(port));
     writeFile(folder.file("settings.txt"), settings);
 
+    // On the disk before the bot starts: else the first save of the scores waits in fsync
+    // for the megabytes just written, and the first guess looks slow for no fault of the bot.
+    const int handle = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ::syncfs(handle);
+    ::close(handle);
     std::uintmax_t total = 0;
     for (const auto& entry : fs::directory_iterator(folder.path())) {
         total += entry.file_size();
