@@ -240,6 +240,29 @@ TEST_F(UdpEndpoint, AHandlerInANestedLoopIsNotEnteredAgain) {
     ASSERT_TRUE(waitUntil([&] { return received.size() == 4; }));
 }
 
+// The socket a handler closes is read no further, though more datagrams were waiting in it.
+TEST_F(UdpEndpoint, AHandlerThatClosesTheSocketEndsItsTurn) {
+    udp.OnDataReceived = [&](TUDP& sender, const std::string& data, const std::string&, int) {
+        received.push_back({data, {}, 0});
+        sender.Close();
+    };
+    openConnected(udp);
+    const std::uint16_t first = port();
+    for (const char* data : {"one", "two", "three"}) {
+        ASSERT_TRUE(peer.sendTo(first, data));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
+    drainEvents();
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_EQ(udp.Handle(), -1);
+
+    recordData();
+    openConnected(udp);
+    ASSERT_TRUE(peer.sendTo(port(), "again"));
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received[1].data, "again");
+}
+
 TEST_F(UdpEndpoint, OpenWhileConnectedClosesReleasesOnceAndOpensAnew) {
     recordData();
     openConnected(udp);
