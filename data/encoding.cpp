@@ -74,36 +74,27 @@ std::size_t sequenceLength(unsigned char lead) {
     return 1;
 }
 
-}  // namespace
+// The one byte the code page leaves undefined is shown as this character, and only it is
+// read back as that byte, so no byte turns into another on its way through the screen.
+constexpr unsigned char kUndefinedByte = 0x98;
+constexpr std::string_view kUndefinedUtf8 = "\xEF\xBF\xBD";  // U+FFFD
 
-std::string toUtf8(std::string_view cp1251) {
-    Converter conv("UTF-8", "CP1251");
-    std::string out;
-    out.reserve(cp1251.size() * 2);
-    while (!conv.run(cp1251, out)) {
-        appendUtf8(out, kReplacement);
-        cp1251.remove_prefix(1);
-    }
-    return out;
-}
-
-std::optional<std::string> fromUtf8(std::string_view utf8) {
+// UTF-8 to Windows-1251; at a character the code page lacks, `lost` decides: it appends what
+// stands for it and returns true, or returns false to give up.
+template <typename Lost>
+bool convertFromUtf8(std::string_view utf8, std::string& out, Lost lost) {
     Converter conv("CP1251", "UTF-8");
-    std::string out;
-    out.reserve(utf8.size());
-    if (!conv.run(utf8, out)) {
-        return std::nullopt;
-    }
-    return out;
-}
-
-std::string fromUtf8Lossy(std::string_view utf8) {
-    Converter conv("CP1251", "UTF-8");
-    std::string out;
     out.reserve(utf8.size());
     while (!conv.run(utf8, out)) {
-        out += '?';
-        // One "?" per character: the lead byte and only the continuation bytes that follow it.
+        if (utf8.substr(0, kUndefinedUtf8.size()) == kUndefinedUtf8) {
+            out += static_cast<char>(kUndefinedByte);
+            utf8.remove_prefix(kUndefinedUtf8.size());
+            continue;
+        }
+        if (!lost(out)) {
+            return false;
+        }
+        // One stand-in per character: the lead byte and only the continuation bytes after it.
         const std::size_t length = sequenceLength(static_cast<unsigned char>(utf8.front()));
         std::size_t skip = 1;
         while (skip < length && skip < utf8.size() &&
@@ -112,7 +103,59 @@ std::string fromUtf8Lossy(std::string_view utf8) {
         }
         utf8.remove_prefix(skip);
     }
+    return true;
+}
+
+bool isUtf8Name(std::string_view charset) {
+    return charset == "UTF-8" || charset == "utf-8" || charset == "UTF8" || charset == "utf8";
+}
+
+}  // namespace
+
+std::string toUtf8(std::string_view cp1251) {
+    Converter conv("UTF-8", "CP1251");
+    std::string out;
+    out.reserve(cp1251.size() * 2);
+    while (!conv.run(cp1251, out)) {
+        out += kUndefinedUtf8;
+        cp1251.remove_prefix(1);
+    }
     return out;
+}
+
+std::optional<std::string> fromUtf8(std::string_view utf8) {
+    std::string out;
+    if (!convertFromUtf8(utf8, out, [](std::string&) { return false; })) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::string fromUtf8Lossy(std::string_view utf8) {
+    std::string out;
+    convertFromUtf8(utf8, out, [](std::string& o) {
+        o += '?';
+        return true;
+    });
+    return out;
+}
+
+std::string toCp1251Lossy(std::string_view text, const char* charset) {
+    if (isUtf8Name(charset)) {
+        return fromUtf8Lossy(text);
+    }
+    // Any other encoding goes by way of UTF-8; a byte it does not hold becomes "?".
+    std::string utf8;
+    try {
+        Converter conv("UTF-8", charset);
+        while (!conv.run(text, utf8)) {
+            utf8 += '?';
+            text.remove_prefix(1);
+        }
+    } catch (const EncodingError&) {
+        utf8.assign(text);
+    }
+    return fromUtf8Lossy(utf8);
 }
 
 char32_t codePointOf(char cp1251Byte) {

@@ -1,73 +1,58 @@
 #include "data/linelist.h"
 
-#include "data/encoding.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <random>
+
+#include "data/system_error.h"
 
 namespace {
 
 constexpr std::size_t kMaxLineBytes = 4096;
 constexpr std::string_view kBreak = "\r\n";
 
-// The system's paths are UTF-8; the message, like all our text, is Windows-1251.
-std::string fullPath(const std::string& fileName) {
+bool hasBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// The same file whichever name reaches it: links followed, the path made absolute and plain.
+std::string sameFileKey(const std::string& fileName) {
     std::error_code ec;
-    const auto path = std::filesystem::absolute(fileName, ec);
-    return encoding::fromUtf8Lossy(ec ? fileName : path.string());
-}
-
-std::string openFailure(const std::string& fileName, int err) {
-    return "Cannot open file \"" + fullPath(fileName) + "\". " + systemErrorText(err);
-}
-
-std::string createFailure(const std::string& fileName, int err) {
-    return "Cannot create file \"" + fullPath(fileName) + "\". " + systemErrorText(err);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// A temporary file beside the target, created exclusively so that no other file is touched.
-int createTemporary(const std::string& target, std::string& tempName) {
-    std::random_device device;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = target + ".tmp" + std::to_string(device() % 1000000);
-        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    return -1;
-}
-
-void syncFolderOf(const std::string& fileName) {
-    const auto folder = std::filesystem::absolute(fileName).parent_path();
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    const auto path = std::filesystem::weakly_canonical(file_save::target(fileName), ec);
+    return ec ? file_save::target(fileName) : path.string();
 }
 
 }  // namespace
+
+// ---- offsets
+
+void Offsets::clear() {
+    m_low.clear();
+    m_steps.clear();
+}
+
+void Offsets::push_back(std::uint64_t offset) {
+    const std::uint64_t high = offset >> 32;
+    while (m_steps.size() < high) {
+        m_steps.push_back(m_low.size());
+    }
+    m_low.push_back(static_cast<std::uint32_t>(offset));
+}
+
+std::uint64_t Offsets::operator[](std::size_t i) const {
+    if (m_steps.empty()) {
+        return m_low[i];
+    }
+    const auto high = static_cast<std::uint64_t>(
+        std::upper_bound(m_steps.begin(), m_steps.end(), i) - m_steps.begin());
+    return (high << 32) | m_low[i];
+}
+
+// ---- line breaks
 
 std::string normaliseLineBreaks(std::string_view text) {
     std::string out;
@@ -88,55 +73,226 @@ std::string normaliseLineBreaks(std::string_view text) {
     return out;
 }
 
-std::string systemErrorText(int errorCode) {
-    std::string message = std::strerror(errorCode);
-    while (!message.empty() && (message.back() == ' ' || message.back() == '.')) {
-        message.pop_back();
+namespace {
+
+// Whether every CR is followed by LF and every LF follows a CR: the text needs no copy.
+bool isNormalised(std::string_view text) {
+    for (std::size_t at = text.find_first_of("\r\n"); at != std::string_view::npos;
+         at = text.find_first_of("\r\n", at + 2)) {
+        if (text[at] != '\r' || at + 1 >= text.size() || text[at + 1] != '\n') {
+            return false;
+        }
     }
-    return message;
+    return true;
 }
 
-LineList::LineList(std::string_view initialText) : m_text(normaliseLineBreaks(initialText)) {
-    reindex();
-}
+}  // namespace
+
+// ---- the list
 
 LineList::LineList(LineList&& other)
-    : m_text(std::move(other.m_text)),
-      m_starts(std::move(other.m_starts)),
-      m_revision(other.m_revision) {
+    : m_base(std::move(other.m_base)),
+      m_aside(std::move(other.m_aside)),
+      m_pieces(other.m_pieces),
+      m_revision(other.m_revision),
+      m_shortAt(other.m_shortAt),
+      m_shortFile(std::move(other.m_shortFile)),
+      m_shortTarget(std::move(other.m_shortTarget)) {
+    other.m_shortAt.reset();
     other.SetText({});
 }
 
 LineList& LineList::operator=(const LineList& other) {
     if (this != &other) {
-        adopt(other.m_text, other.m_starts, other.m_revision);
+        const std::uint64_t revision = std::max(m_revision, other.m_revision);
+        LineList copy(other);
+        *this = std::move(copy);
+        // Past both, so that no reader can see a revision it has cached before.
+        m_revision = revision + 1;
     }
     return *this;
 }
 
 LineList& LineList::operator=(LineList&& other) {
     if (this != &other) {
-        adopt(std::move(other.m_text), std::move(other.m_starts), other.m_revision);
+        const std::uint64_t revision = std::max(m_revision, other.m_revision);
+        m_base = std::move(other.m_base);
+        m_aside = std::move(other.m_aside);
+        m_pieces = other.m_pieces;
+        m_shortAt = other.m_shortAt;
+        m_shortFile = std::move(other.m_shortFile);
+        m_shortTarget = std::move(other.m_shortTarget);
+        m_revision = revision + 1;
+        other.m_shortAt.reset();
         other.SetText({});
     }
     return *this;
 }
 
-void LineList::adopt(std::string text, std::vector<std::size_t> starts, std::uint64_t revision) {
-    m_text = std::move(text);
-    m_starts = std::move(starts);
-    // Past both, so that no reader can see a revision it has cached before.
-    m_revision = std::max(m_revision, revision) + 1;
+std::string_view LineList::piece(std::size_t i) const {
+    if (!m_aside.empty()) {
+        if (const auto it = m_aside.find(i); it != m_aside.end()) {
+            return it->second;
+        }
+    }
+    const Offsets& starts = m_base->starts;
+    const std::uint64_t start = starts[i];
+    return std::string_view(m_base->text).substr(start, starts[i + 1] - kBreak.size() - start);
 }
+
+std::size_t LineList::Count() const {
+    return piece(m_pieces - 1).empty() ? m_pieces - 1 : m_pieces;
+}
+
+std::string LineList::Get(std::size_t i) const {
+    return std::string(View(i));
+}
+
+std::string_view LineList::View(std::size_t i) const {
+    if (i >= Count()) {
+        return {};
+    }
+    return piece(i).substr(0, kMaxLineBytes);
+}
+
+void LineList::Put(std::size_t i, std::string_view s) {
+    if (i >= m_pieces) {
+        return;
+    }
+    if (hasBreak(s)) {
+        // The line becomes several: rare enough to rebuild the text for.
+        flatten();
+        const std::uint64_t start = m_base->starts[i];
+        std::string text = m_base->text;
+        text.replace(start, m_base->starts[i + 1] - kBreak.size() - start, normaliseLineBreaks(s));
+        adoptNormalised(std::move(text));
+    } else {
+        m_aside.insert_or_assign(i, std::string(s));
+    }
+    changed();
+}
+
+void LineList::Add(std::string_view s) {
+    if (hasBreak(s)) {
+        std::string text = Text();
+        const std::string line = normaliseLineBreaks(s);
+        if (piece(m_pieces - 1).empty()) {
+            text += line;
+            text += kBreak;
+        } else {
+            text += kBreak;
+            text += line;
+        }
+        adoptNormalised(std::move(text));
+    } else if (piece(m_pieces - 1).empty()) {
+        // The empty last piece takes the line, and a new empty one keeps the final break.
+        m_aside.insert_or_assign(m_pieces - 1, std::string(s));
+        m_aside.emplace(m_pieces, std::string());
+        ++m_pieces;
+    } else {
+        m_aside.emplace(m_pieces, std::string(s));
+        ++m_pieces;
+    }
+    changed();
+}
+
+const std::string& LineList::Text() const {
+    flatten();
+    return m_base->text;
+}
+
+void LineList::flatten() const {
+    if (m_aside.empty() && m_pieces == basePieces()) {
+        return;
+    }
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < m_pieces; ++i) {
+        size += piece(i).size() + kBreak.size();
+    }
+    std::string text;
+    text.reserve(size - kBreak.size());
+    Offsets starts;
+    starts.reserve(m_pieces + 1);
+    for (std::size_t i = 0; i < m_pieces; ++i) {
+        if (i > 0) {
+            text += kBreak;
+        }
+        starts.push_back(text.size());
+        text += piece(i);
+    }
+    starts.push_back(text.size() + kBreak.size());
+    adoptBase(std::move(text), std::move(starts));
+    m_aside.clear();
+}
+
+void LineList::adoptBase(std::string&& text, Offsets&& starts) const {
+    auto base = std::make_shared<Base>();
+    base->text = std::move(text);
+    base->starts = std::move(starts);
+    m_base = std::move(base);
+}
+
+void LineList::SetText(std::string_view text) {
+    adoptNormalised(isNormalised(text) ? std::string(text) : normaliseLineBreaks(text));
+    changed();
+}
+
+void LineList::TakeText(std::string&& text) {
+    adoptNormalised(isNormalised(text) ? std::move(text) : normaliseLineBreaks(text));
+    changed();
+}
+
+void LineList::adoptNormalised(std::string&& text) {
+    Offsets starts;
+    starts.push_back(0);
+    for (std::size_t at = text.find(kBreak); at != std::string::npos;
+         at = text.find(kBreak, at + kBreak.size())) {
+        starts.push_back(at + kBreak.size());
+    }
+    starts.push_back(text.size() + kBreak.size());
+    starts.shrink_to_fit();
+    adoptBase(std::move(text), std::move(starts));
+    m_aside.clear();
+    m_pieces = basePieces();
+}
+
+void LineList::Reorder(std::span<const std::uint32_t> order) {
+    const std::size_t count = Count();
+    std::string text;
+    text.reserve(Text().size());
+    Offsets starts;
+    starts.reserve(m_pieces + 1);
+    for (std::size_t i = 0; i < m_pieces; ++i) {
+        if (i > 0) {
+            text += kBreak;
+        }
+        starts.push_back(text.size());
+        text += piece(i < count && i < order.size() ? order[i] : i);
+    }
+    starts.push_back(text.size() + kBreak.size());
+    adoptBase(std::move(text), std::move(starts));
+    m_aside.clear();
+    changed();
+}
+
+// ---- files
 
 void LineList::Load(const std::string& fileName) {
     // Plain descriptors: a stream would report a folder or a failed read as an empty file
     // or as its own exception, and errno would not be kept for the message.
+    const auto openFailure = [&](int err) {
+        return FileError("Cannot open file \"" + file_save::fullPath(fileName) + "\". " +
+                         systemErrorText(err));
+    };
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throw FileError(openFailure(fileName, errno));
+        throw openFailure(errno);
     }
     std::string bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -146,7 +302,7 @@ void LineList::Load(const std::string& fileName) {
         if (n < 0) {
             const int err = errno;
             ::close(fd);
-            throw FileError(openFailure(fileName, err));
+            throw openFailure(err);
         }
         if (n == 0) {
             break;
@@ -154,91 +310,24 @@ void LineList::Load(const std::string& fileName) {
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    const auto zero = bytes.find('\0');
-    if (zero != std::string::npos) {
+    m_shortAt.reset();
+    m_shortFile.clear();
+    m_shortTarget.clear();
+    if (const auto zero = bytes.find('\0'); zero != std::string::npos) {
         bytes.resize(zero);
+        m_shortAt = zero;
+        m_shortFile = file_save::fullPath(fileName);
+        m_shortTarget = sameFileKey(fileName);
     }
-    SetText(bytes);
+    TakeText(std::move(bytes));
 }
 
 void LineList::Save(const std::string& fileName) const {
-    // The rename would replace a file its owner made read-only; creating it anew would not.
-    if (::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
-        throw FileError(createFailure(fileName, errno));
+    if (m_shortAt && sameFileKey(fileName) == m_shortTarget) {
+        throw FileError("Not saving file \"" + file_save::fullPath(fileName) +
+                        "\": it was read only up to the zero byte at offset " +
+                        std::to_string(*m_shortAt) +
+                        ", and saving would lose the rest. Mend the file and restart the bot");
     }
-    std::string tempName;
-    const int fd = createTemporary(fileName, tempName);
-    if (fd < 0) {
-        throw FileError(createFailure(fileName, errno));
-    }
-    struct stat old {};
-    if (::stat(fileName.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-    }
-    const bool written = writeAll(fd, m_text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(tempName.c_str());
-        throw FileError("Stream write error");
-    }
-    if (::rename(tempName.c_str(), fileName.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tempName.c_str());
-        throw FileError(createFailure(fileName, err));
-    }
-    syncFolderOf(fileName);
-}
-
-std::size_t LineList::Count() const {
-    const bool lastEmpty = pieceEnd(pieces() - 1) == m_starts.back();
-    return lastEmpty ? pieces() - 1 : pieces();
-}
-
-std::size_t LineList::pieceEnd(std::size_t i) const {
-    return i + 1 < pieces() ? m_starts[i + 1] - kBreak.size() : m_text.size();
-}
-
-std::string LineList::Get(std::size_t i) const {
-    if (i >= Count()) {
-        return {};
-    }
-    const std::size_t length = pieceEnd(i) - m_starts[i];
-    return m_text.substr(m_starts[i], length < kMaxLineBytes ? length : kMaxLineBytes);
-}
-
-void LineList::Put(std::size_t i, std::string_view s) {
-    if (i >= pieces()) {
-        return;
-    }
-    m_text.replace(m_starts[i], pieceEnd(i) - m_starts[i], normaliseLineBreaks(s));
-    reindex();
-}
-
-void LineList::Add(std::string_view s) {
-    const std::string line = normaliseLineBreaks(s);
-    if (m_text.empty()) {
-        m_text = line;
-        m_text += kBreak;
-    } else if (Count() < pieces()) {
-        m_text += line;
-        m_text += kBreak;
-    } else {
-        m_text += kBreak;
-        m_text += line;
-    }
-    reindex();
-}
-
-void LineList::SetText(std::string_view text) {
-    m_text = normaliseLineBreaks(text);
-    reindex();
-}
-
-void LineList::reindex() {
-    m_starts.clear();
-    m_starts.push_back(0);
-    for (std::size_t at = m_text.find(kBreak); at != std::string::npos;
-         at = m_text.find(kBreak, at + kBreak.size())) {
-        m_starts.push_back(at + kBreak.size());
-    }
-    ++m_revision;
+    file_save::replaceWhole(fileName, Text());
 }

@@ -2,23 +2,43 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
-/// A failed load or save; the message is the one the operator is shown.
-class FileError : public std::runtime_error {
+#include "data/file_save.h"
+
+/// Ascending byte offsets at four bytes each: the high half of an offset is kept only where
+/// it steps up, which for any file under 4 GiB is never.
+class Offsets {
 public:
-    using std::runtime_error::runtime_error;
+    void clear();
+    void reserve(std::size_t n) { m_low.reserve(n); }
+    /// At least the last offset pushed.
+    void push_back(std::uint64_t offset);
+    std::uint64_t operator[](std::size_t i) const;
+    std::size_t size() const { return m_low.size(); }
+    void shrink_to_fit() { m_low.shrink_to_fit(); }
+
+private:
+    std::vector<std::uint32_t> m_low;
+    std::vector<std::size_t> m_steps;  // from the k-th index on, the high half is k + 1 or more
 };
 
-/// The lines of one data file, as a multi-line box holds them: the text is kept whole with
-/// CR LF breaks, and a final empty line (the text ends with a break) is not counted.
+/// The lines of one data file, as a multi-line box holds them: the text is CR LF-separated
+/// pieces, and a final empty piece (the text ends with a break) is not counted as a line.
+///
+/// The text is kept as one buffer with the start of each piece; a changed or added piece is
+/// kept aside until Text is next asked for, so that Get, Put, Add and Count cost the same at
+/// any size.
 class LineList {
 public:
-    LineList() { reindex(); }
-    explicit LineList(std::string_view initialText);
+    LineList() { SetText({}); }
+    explicit LineList(std::string_view initialText) { SetText(initialText); }
     LineList(const LineList&) = default;
     /// The source is left an empty list.
     LineList(LineList&& other);
@@ -27,37 +47,63 @@ public:
     LineList& operator=(LineList&& other);
     ~LineList() = default;
 
+    /// The file's bytes up to its first zero byte, if it holds one (see ShortAt).
     void Load(const std::string& fileName);
-    /// Replaces the file whole: a temporary file in the same folder is renamed over it.
+    /// Replaces the file whole: a temporary file beside it is renamed over it. A symbolic link
+    /// is saved through to its target. Refused over a file that the last Load read short.
     void Save(const std::string& fileName) const;
 
     std::size_t Count() const;
     /// Line i, at most its first 4096 bytes; empty past the end.
     std::string Get(std::size_t i) const;
+    /// What Get gives, without the copy: valid until the list next changes.
+    std::string_view View(std::size_t i) const;
     /// Reaches the counted lines and the empty last line; never adds one.
     void Put(std::size_t i, std::string_view s);
     void Add(std::string_view s);
 
-    const std::string& Text() const { return m_text; }
+    const std::string& Text() const;
     /// Any of CR LF, CR and LF ends a line; all are held as CR LF.
     void SetText(std::string_view text);
+    /// As SetText, taking over the buffer: a text with CR LF breaks only is not copied.
+    void TakeText(std::string&& text);
+
+    /// Puts the counted lines in the given order: line i becomes what line order[i] was.
+    /// order is a permutation of 0 .. Count() - 1.
+    void Reorder(std::span<const std::uint32_t> order);
 
     /// Changes with every change of the content, so readers can cache what they derive.
     std::uint64_t Revision() const { return m_revision; }
 
-private:
-    std::size_t pieces() const { return m_starts.size(); }
-    std::size_t pieceEnd(std::size_t i) const;
-    void reindex();
-    void adopt(std::string text, std::vector<std::size_t> starts, std::uint64_t revision);
+    /// Where the last Load stopped at a zero byte; nullopt when it read the whole file.
+    std::optional<std::uint64_t> ShortAt() const { return m_shortAt; }
+    /// The file the last Load read short, with its full path as our text; empty when none.
+    const std::string& ShortFile() const { return m_shortFile; }
 
-    std::string m_text;
-    std::vector<std::size_t> m_starts;  // start of each CR LF-separated piece of m_text
+private:
+    std::size_t basePieces() const { return m_base->starts.size() - 1; }
+    std::string_view piece(std::size_t i) const;
+    void flatten() const;
+    void adoptNormalised(std::string&& text);
+    void adoptBase(std::string&& text, Offsets&& starts) const;
+    void changed() { ++m_revision; }
+
+    // The text as of the last flatten with its pieces' starts (plus one past the end, as if a
+    // break followed), never changed once built, so that copies of the list share it; and
+    // the pieces changed or added since, by index.
+    struct Base {
+        std::string text;
+        Offsets starts;
+    };
+    mutable std::shared_ptr<const Base> m_base;
+    mutable std::unordered_map<std::size_t, std::string> m_aside;
+    std::size_t m_pieces = 1;
     std::uint64_t m_revision = 0;
+
+    std::optional<std::uint64_t> m_shortAt;
+    std::string m_shortFile;
+    std::string m_shortTarget;  // the file a save would write, as the system names it
 };
 
 /// CR LF, lone CR and lone LF all become CR LF.
 std::string normaliseLineBreaks(std::string_view text);
-
-/// The system's description of an error code, without trailing spaces and full stops.
-std::string systemErrorText(int errorCode);

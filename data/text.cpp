@@ -28,9 +28,13 @@ std::array<char, 256> buildUpperTable() {
 
 }  // namespace
 
-char upperChar(char c) {
+const std::array<char, 256>& upperTable() {
     static const std::array<char, 256> table = buildUpperTable();
-    return table[static_cast<unsigned char>(c)];
+    return table;
+}
+
+char upperChar(char c) {
+    return upperTable()[static_cast<unsigned char>(c)];
 }
 
 std::string upper(std::string_view s) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@ namespace text {
 
 /// Upper case of one Windows-1251 byte, by the code page's own letters.
 char upperChar(char c);
+/// The same mapping as a table by byte value, for loops over many bytes.
+const std::array<char, 256>& upperTable();
 std::string upper(std::string_view s);
 
 /// Position of the first occurrence counting from 1, 0 when absent; an empty needle is never found.

@@ -56,7 +56,6 @@ TEST(Encoding, FromUtf8RefusesWhatTheCodePageCannotHold) {
     const Row rows[] = {
         {"CJK", "a日b", "a?b"},
         {"Latin with accent", "é", "?"},
-        {"replacement character", "\xEF\xBF\xBD", "?"},
         {"four-byte character", "x\xF0\x9F\x98\x80", "x?"},
         {"stray continuation byte", "a\x80z", "a?z"},
         {"truncated sequence", "a\xD0", "a?"},

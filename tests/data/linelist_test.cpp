@@ -17,6 +17,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,107 @@ TEST(LineListAdd, KeepsWhetherTheTextEndsWithABreak) {
         list.Add(row.s);
         EXPECT_EQ(list.Text(), row.after);
         EXPECT_EQ(list.Count(), row.count);
+    }
+}
+
+// Lines changed and added are kept apart from the text until it is asked for; whatever the
+// mix and order of changes and reads, the list must read as the plain list of pieces does.
+TEST(LineListChanges, AnyMixOfChangesReadsAsThePlainPieces) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> pieces{""};  // the text is these, joined by CR LF
+        const int start = static_cast<int>(rng() % 3);
+        const std::string initial[] = {"", "a\r\nb", "a\r\n\r\nc\r\n"};
+        LineList list(initial[start]);
+        if (start == 1) {
+            pieces = {"a", "b"};
+        } else if (start == 2) {
+            pieces = {"a", "", "c", ""};
+        }
+        for (int step = 0; step < 30; ++step) {
+            const std::string s = rng() % 4 == 0 ? "" : "l" + std::to_string(rng() % 100);
+            switch (rng() % 4) {
+                case 0: {
+                    const std::size_t i = rng() % (pieces.size() + 2);
+                    list.Put(i, s);
+                    if (i < pieces.size()) {
+                        pieces[i] = s;
+                    }
+                    break;
+                }
+                case 1:
+                    list.Add(s);
+                    if (pieces.back().empty()) {
+                        pieces.back() = s;
+                        pieces.emplace_back();
+                    } else {
+                        pieces.push_back(s);
+                    }
+                    break;
+                case 2:
+                    (void)list.Text();
+                    break;
+                default: {
+                    const std::size_t count = list.Count();
+                    std::vector<std::uint32_t> order(count);
+                    std::iota(order.begin(), order.end(), 0u);
+                    std::shuffle(order.begin(), order.end(), rng);
+                    list.Reorder(order);
+                    std::vector<std::string> moved = pieces;
+                    for (std::size_t i = 0; i < count; ++i) {
+                        moved[i] = pieces[order[i]];
+                    }
+                    pieces = moved;
+                }
+            }
+            const std::size_t count = pieces.back().empty() ? pieces.size() - 1 : pieces.size();
+            ASSERT_EQ(list.Count(), count) << "round " << round << " step " << step;
+            for (std::size_t i = 0; i <= count; ++i) {
+                ASSERT_EQ(list.Get(i), i < count ? pieces[i] : "");
+            }
+        }
+        std::string text;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            text += (i ? "\r\n" : "") + pieces[i];
+        }
+        EXPECT_EQ(list.Text(), text) << "round " << round;
+    }
+}
+
+TEST(LineListReorder, MovesTheCountedLinesAndKeepsTheFinalBreak) {
+    struct Row {
+        const char* name;
+        std::string before;
+        std::vector<std::uint32_t> order;
+        std::string after;
+    };
+    const Row rows[] = {
+        {"without final break", "a\r\nb\r\nc", {2, 0, 1}, "c\r\na\r\nb"},
+        {"with final break", "a\r\nb\r\n", {1, 0}, "b\r\na\r\n"},
+        {"empty lines move too", "\r\nx\r\n", {1, 0}, "x\r\n\r\n"},
+        {"the same order", "a\r\nb", {0, 1}, "a\r\nb"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LineList list(row.before);
+        const auto revision = list.Revision();
+        list.Reorder(row.order);
+        EXPECT_EQ(list.Text(), row.after);
+        EXPECT_NE(list.Revision(), revision);
+    }
+}
+
+TEST(LineListOffsets, HoldOffsetsPastFourGibibytes) {
+    constexpr std::uint64_t kG = std::uint64_t{1} << 32;
+    const std::vector<std::uint64_t> values = {0,      7,          kG - 1,     kG,
+                                               kG + 5, 4 * kG + 1, 4 * kG + 1, 9 * kG};
+    Offsets offsets;
+    for (const auto v : values) {
+        offsets.push_back(v);
+    }
+    ASSERT_EQ(offsets.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(offsets[i], values[i]) << i;
     }
 }
 

@@ -98,7 +98,7 @@ TEST_F(ControlTest, SkipFailuresStopBeforeTheMessage) {
     blockScoresFile();
     EXPECT_THROW(post("a", cp("!след")), FileError);
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(scores.Text(), "-10=a\r\n") << "the table in memory keeps the change";
+    EXPECT_EQ(scores.Text(), "") << "the table in memory is put back as the file has it";
     EXPECT_EQ(game->state().CurrentWord, cp("кинолог"));
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <algorithm>
 #include <filesystem>
+#include <random>
+
+#include "data/text.h"
 
 #include "game/score_table.h"
 #include "game_fixture.h"
@@ -62,6 +66,57 @@ TEST_F(ScoreTableTest, SortOrdersTheWholeTableAndSinksMalformedLines) {
     EXPECT_EQ(savedScores(), "") << "sorting alone saves nothing";
 }
 
+// The ordering merges runs and the index follows the lines it moves: on tables of any
+// shape both must agree with a plain stable sort and a search from the top.
+TEST_F(ScoreTableTest, RandomTablesSortAsAStableSortAndFindEveryPlayer) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::string> lines;
+        const int size = static_cast<int>(rng() % 300);
+        for (int i = 0; i < size; ++i) {
+            const int kind = static_cast<int>(rng() % 10);
+            const std::string nick = "n" + std::to_string(rng() % 150);
+            lines.push_back(kind == 0   ? "broken" + nick
+                            : kind == 1 ? "x=" + nick
+                                        : std::to_string(static_cast<int>(rng() % 40) - 10) +
+                                              "=" + nick);
+        }
+        std::string text;
+        for (const auto& l : lines) {
+            text += l + "\r\n";
+        }
+        scores.SetText(text);
+        ScoreTable& t = game->scores();
+        const std::string player = "N" + std::to_string(rng() % 150);
+        t.Wri(player, static_cast<std::int32_t>(rng() % 30));  // moves a line out of order
+        std::vector<std::string> want;
+        for (std::size_t i = 0; i < scores.Count(); ++i) {
+            want.push_back(scores.Get(i));
+        }
+        std::stable_sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
+            const auto ea = ScoreTable::parse(a);
+            const auto eb = ScoreTable::parse(b);
+            return ea && (!eb || ea->score > eb->score);
+        });
+        t.Sort();
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(scores.Get(i), want[i]) << "round " << round << " line " << i;
+        }
+        for (int n = 0; n < 150; ++n) {
+            const std::string nick = "N" + std::to_string(n);
+            std::int32_t first = 0;
+            for (const auto& line : want) {
+                const auto e = ScoreTable::parse(line);
+                if (e && text::equalsIgnoringCase(e->name, nick)) {
+                    first = e->score;
+                    break;
+                }
+            }
+            ASSERT_EQ(t.ScoreOf(nick), first) << nick;
+        }
+    }
+}
+
 TEST_F(ScoreTableTest, NicksThatCannotBeOneLineAreRefused) {
     EXPECT_TRUE(ScoreTable::acceptsNick(std::string(256, 'a')));
     EXPECT_FALSE(ScoreTable::acceptsNick(std::string(257, 'a')));
@@ -70,10 +125,34 @@ TEST_F(ScoreTableTest, NicksThatCannotBeOneLineAreRefused) {
     EXPECT_FALSE(ScoreTable::acceptsNick(std::string("a\0b", 3)));
 }
 
-TEST_F(ScoreTableTest, FailedSaveKeepsTheChangeInMemory) {
+TEST_F(ScoreTableTest, AFailedSaveChangesNothingAndTheWordScoresOnceLater) {
+    scores.SetText(cp("1=Аня\r\n5=Боб\r\n"));
+    dictionary.SetText(cp(" инок кино "));
+    settings.pieceChoice = Pieces::Allowed;
+    startWith(cp("кинолог"));
+    post(cp("Аня"), cp("кино"));
+    const std::string saved = savedScores();
+    ASSERT_EQ(saved, cp("5=Боб\r\n3=Аня\r\n"));
+    sent();
+
+    // The file cannot be replaced between the two guesses: its content is kept aside and a
+    // folder stands in its place, which stops every save, for root as well.
+    const auto kept = folder / "kept.txt";
+    std::filesystem::rename(scoresFile(), kept);
     blockScoresFile();
-    EXPECT_THROW(game->scores().Wri("Bob", 3), FileError);
-    EXPECT_EQ(scores.Text(), "3=Bob\r\n");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_THROW(post(cp("Аня"), cp("инок")), FileError);
+        EXPECT_EQ(scores.Text(), saved) << "memory says what the file says";
+        EXPECT_EQ(game->scores().ScoreOf(cp("Аня")), 3);
+        EXPECT_TRUE(sent().empty());
+    }
+
+    std::filesystem::remove(scoresFile());
+    std::filesystem::rename(kept, scoresFile());
+    post(cp("Аня"), cp("инок"));
+    EXPECT_EQ(sent(), (std::vector<Sent>{say(channel, cp("АняP32! Аня всего 5P41P5"))}));
+    EXPECT_EQ(savedScores(), cp("5=Боб\r\n5=Аня\r\n")) << "scored once";
+    EXPECT_EQ(scores.Text(), savedScores());
 }
 
 // ---- standings
