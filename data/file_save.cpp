@@ -90,7 +90,7 @@ std::string fullPath(const std::string& fileName) {
     // The system's paths are UTF-8; the message, like all our text, is Windows-1251.
     std::error_code ec;
     const auto path = fs::absolute(fileName, ec);
-    return encoding::fromUtf8Lossy(ec ? fileName : path.string());
+    return encoding::fromUtf8Lossy(ec ? fileName : path.lexically_normal().string());
 }
 
 std::string target(const std::string& fileName) {

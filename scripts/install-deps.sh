@@ -11,6 +11,9 @@ packages=(
     ngircd inspircd atheme-services weechat-headless weechat-plugins openssl
     # systemd-analyze, to check the service units.
     systemd
+    # The system's error texts in Russian, and the fuzz targets' compiler and runtime.
+    locales libc-l10n
+    clang libclang-rt-14-dev
 )
 
 missing=()
@@ -26,4 +29,14 @@ if ((${#missing[@]})); then
     fi
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The tests read the system's error texts in Russian, as our operators do.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+    echo "Generating the ru_RU.UTF-8 locale"
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Run as root (or with sudo) to generate the ru_RU.UTF-8 locale" >&2
+        exit 1
+    fi
+    localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi

@@ -21,6 +21,7 @@
 
 #include "data/data_files.h"
 #include "data/encoding.h"
+#include "data/file_save.h"
 #include "data/settings_file.h"
 #include "data/utf8_check.h"
 #include "link/UDP.h"
@@ -240,15 +241,39 @@ void TForm1::FormCreate() {
         {m_phrases, data_files::kPhrases, *m_phrasesBox, m_progress.phrases},
         {m_admins, data_files::kAdmins, *m_adminsBox, m_progress.admins},
     };
+    // A save cut short by a crash or a kill leaves its temporary file; no save runs yet.
+    for (const char* file : {data_files::kDictionary, data_files::kScores, data_files::kSettings,
+                             data_files::kPhrases, data_files::kAdmins}) {
+        file_save::removeLeftovers(file);
+    }
+    std::string shortReads;
+    const auto reportShortReads = [&] {
+        if (!shortReads.empty()) {
+            m_report.report(shortReads);
+        }
+    };
     for (const Step& step : steps) {
-        step.list.Load(step.file);
+        try {
+            step.list.Load(step.file);
+        } catch (...) {
+            reportShortReads();
+            throw;
+        }
         step.loaded = true;
         step.box.showList();
         // Read as it stands, but an editor's UTF-8 would give garbage without a word.
         if (utf8_check::looksLikeUtf8(step.list.Text())) {
             m_log << utf8_check::conversionHint(step.file) << std::endl;
         }
+        if (step.list.ShortAt()) {
+            shortReads += shortReads.empty() ? "" : "\n";
+            shortReads += "File \"" + step.list.ShortFile() + "\" holds a zero byte at offset " +
+                          std::to_string(*step.list.ShortAt()) +
+                          ": only the part before it was read, and the bot will not save over the "
+                          "file. Mend the file and restart the bot.";
+        }
     }
+    reportShortReads();
     // Now, while nobody waits for an answer, rather than at the first guess.
     m_game.dictionary().prepare();
 
@@ -361,6 +386,7 @@ void TForm1::showNotSaved(const std::string& files) {
                                                    QString::fromUtf8(version::kApplicationTitle),
                                                    QString(), QMessageBox::Ok);
         m_notSaved->setWindowModality(Qt::ApplicationModal);
+        m_notSaved->setTextFormat(Qt::PlainText);
     }
     m_notSaved->setText(QString::fromStdString(text));
     m_notSaved->show();

@@ -43,6 +43,8 @@ void MessageBoxReport::report(const std::string& message) {
         m_box = std::make_unique<QMessageBox>(QMessageBox::Critical, m_title, QString(),
                                               QMessageBox::Ok);
         m_box->setWindowModality(Qt::ApplicationModal);
+        // A message quotes what it was given (a field, a file name): never as markup.
+        m_box->setTextFormat(Qt::PlainText);
     }
     m_box->setText(QString::fromStdString(text));
     m_box->show();

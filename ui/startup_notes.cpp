@@ -5,9 +5,9 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "data/encoding.h"
+#include "data/system_error.h"
 
 namespace startup_notes {
 
@@ -17,7 +17,7 @@ std::string listening(std::uint16_t port, const std::string& folderUtf8) {
 
 std::string listenFailure(std::uint16_t port, int error) {
     std::string text =
-        "Cannot listen on UDP port " + std::to_string(port) + ": " + std::strerror(error);
+        "Cannot listen on UDP port " + std::to_string(port) + ": " + systemErrorText(error);
     if (error == EACCES) {
         // The shipped port is below 1024, which a desktop user may not bind.
         text += encoding::fromUtf8Lossy(

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "data/data_files.h"
+#include "data/file_save.h"
+#include "tests/support/cp1251.h"
 
 namespace fs = std::filesystem;
 
@@ -620,6 +623,152 @@ TEST_F(LineListFiles, AShortWriteFailsAndLeavesTheOldFileWhole) {
     EXPECT_EQ(message, "Stream write error");
     EXPECT_EQ(readFile("f.txt"), old);
     EXPECT_EQ(folderEntries(m_dir), std::vector<std::string>{"f.txt"});
+}
+
+}  // namespace
+
+namespace {
+
+// ---- texts, links, owners and what a save leaves behind
+
+// The operators read Russian: the system's own words must come through in their language and
+// in our code page, whatever encoding the locale uses.
+TEST_F(LineListFiles, SystemTextsComeInTheLocalesLanguageAsOurText) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    const char* language = std::getenv("LANGUAGE");
+    const std::string savedLanguage = language ? language : "";
+    ::unsetenv("LANGUAGE");
+    const bool russian = std::setlocale(LC_ALL, "ru_RU.UTF-8") != nullptr;
+    const std::string message = failureOf([] { LineList().Load("missing.txt"); });
+    std::setlocale(LC_ALL, previous.c_str());
+    if (language) {
+        ::setenv("LANGUAGE", savedLanguage.c_str(), 1);
+    }
+    ASSERT_TRUE(russian) << "the ru_RU.UTF-8 locale is missing: run scripts/install-deps.sh";
+    EXPECT_EQ(message, "Cannot open file \"" + (m_dir / "missing.txt").string() + "\". " +
+                           cp("Нет такого файла или каталога"));
+}
+
+TEST_F(LineListFiles, ASaveThroughALinkWritesTheTargetAndKeepsTheLink) {
+    fs::create_directory("real");
+    struct Row {
+        const char* name;
+        std::function<void()> setUp;
+        const char* saved;
+        const char* target;
+    };
+    const Row rows[] = {
+        {"a link", [] { fs::create_symlink("real/a.txt", "a.txt"); }, "a.txt", "real/a.txt"},
+        {"a link to a link",
+         [] {
+             fs::create_symlink("a.txt", "chain.txt");
+         },
+         "chain.txt", "real/a.txt"},
+        {"a link beside its target, named from its own folder",
+         [] { fs::create_symlink("b.txt", "real/link.txt"); }, "real/link.txt", "real/b.txt"},
+        {"a link to a file yet to be made", [] { fs::create_symlink("real/new.txt", "new.txt"); },
+         "new.txt", "real/new.txt"},
+    };
+    writeFile("real/a.txt", "old");
+    writeFile("real/b.txt", "old");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.setUp();
+        LineList(std::string(row.name)).Save(row.saved);
+        EXPECT_TRUE(fs::is_symlink(row.saved));
+        EXPECT_EQ(readFile(row.target), row.name);
+    }
+    EXPECT_EQ(folderEntries(m_dir), (std::vector<std::string>{"a.txt", "chain.txt", "new.txt",
+                                                               "real"}));
+    EXPECT_EQ(folderEntries(m_dir / "real"),
+              (std::vector<std::string>{"a.txt", "b.txt", "link.txt", "new.txt"}))
+        << "no temporary file left";
+}
+
+TEST_F(LineListFiles, ASaveKeepsTheFilesOwnerAndGroup) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another owner";
+    }
+    writeFile("f.txt", "old");
+    ASSERT_EQ(::chown("f.txt", 65534, 65534), 0);
+    fs::permissions("f.txt", fs::perms(0640));
+    LineList("new").Save("f.txt");
+    struct stat info {};
+    ASSERT_EQ(::stat("f.txt", &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile("f.txt"), "new");
+}
+
+TEST(SaveLeftovers, OnlyTheNamesASaveGivesItsTemporaryFilesCount) {
+    struct Row {
+        const char* name;
+        bool leftover;
+    };
+    const Row rows[] = {
+        {".scores.txt.saving-Ab3xYz", true},  {".scores.txt.saving-000000", true},
+        {"scores.txt.saving-Ab3xYz", false},  {".scores.txt.saving-Ab3xY", false},
+        {".scores.txt.saving-Ab3xYz7", false}, {".scores.txt.saving-Ab-xYz", false},
+        {".Scores.txt.saving-Ab3xYz", false}, {".scores.txt.tmp-Ab3xYz", false},
+        {"scores.txt.tmp123456", false},      {"scores.txt", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(file_save::isLeftoverName(row.name, "scores.txt"), row.leftover);
+    }
+}
+
+TEST_F(LineListFiles, LeftoversBesideTheTargetAreRemovedAndNothingElse) {
+    fs::create_directory("real");
+    fs::create_symlink("real/s.txt", "s.txt");
+    writeFile("real/s.txt", "scores");
+    writeFile("real/.s.txt.saving-a1B2c3", "cut short");
+    writeFile("real/.s.txt.saving-a1B2c", "not ours");
+    writeFile(".s.txt.saving-zzzzzz", "beside the link, not the target");
+    writeFile("real/keep.txt", "kept");
+    fs::create_directory("real/.s.txt.saving-folder");
+    fs::create_symlink("keep.txt", "real/.s.txt.saving-link00");
+    file_save::removeLeftovers("s.txt");
+    EXPECT_EQ(folderEntries(m_dir / "real"),
+              (std::vector<std::string>{".s.txt.saving-a1B2c", ".s.txt.saving-folder",
+                                        ".s.txt.saving-link00", "keep.txt", "s.txt"}));
+    EXPECT_EQ(folderEntries(m_dir), (std::vector<std::string>{".s.txt.saving-zzzzzz", "real",
+                                                               "s.txt"}));
+    EXPECT_EQ(readFile("real/keep.txt"), "kept");
+}
+
+// A list read up to a zero byte lacks the rest of its file: saving it over that file, by
+// any name, would lose the rest for good.
+TEST_F(LineListFiles, AFileReadShortIsNeverSavedOver) {
+    const std::string bytes("ab\r\ncd\0ef\r\n", 11);
+    writeFile("f.txt", bytes);
+    fs::create_symlink("f.txt", "link.txt");
+    LineList list;
+    list.Load("f.txt");
+    ASSERT_EQ(list.ShortAt(), 6u);
+    EXPECT_EQ(list.ShortFile(), (m_dir / "f.txt").string());
+    list.Add("x");
+    const LineList copy = list;
+    const std::string names[] = {"f.txt", "link.txt", "./f.txt", (m_dir / "f.txt").string()};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        for (const LineList* l : {static_cast<const LineList*>(&list), &copy}) {
+            EXPECT_EQ(failureOf([&] { l->Save(name); }),
+                      "Not saving file \"" + (m_dir / name).lexically_normal().string() +
+                          "\": it was read only up to the zero byte at offset 6, and saving "
+                          "would lose the rest. Mend the file and restart the bot");
+        }
+        EXPECT_EQ(readFile("f.txt"), bytes);
+    }
+    list.Save("other.txt");
+    EXPECT_EQ(readFile("other.txt"), "ab\r\ncd\r\nx");
+
+    writeFile("g.txt", "whole\r\n");
+    list.Load("g.txt");
+    EXPECT_EQ(list.ShortAt(), std::nullopt);
+    list.Save("f.txt");
+    EXPECT_EQ(readFile("f.txt"), "whole\r\n") << "the list no longer holds the short file";
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
@@ -64,6 +66,20 @@ TEST_F(MessageBoxReportTest, ShowsAStopBoxWithTheTitleAndWritesTheSameLine) {
     EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
     EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(log.str(), "Нет файла.\n");
+}
+
+// A field may hold anything; Qt would take "<b>5</b>" for markup and show a bold 5.
+TEST_F(MessageBoxReportTest, TheMessageIsShownAsPlainText) {
+    report.report("'<b>5</b> &lt;' is not a valid integer value");
+    ASSERT_NE(report.box(), nullptr);
+    EXPECT_EQ(report.box()->textFormat(), Qt::PlainText);
+    const auto labels = report.box()->findChildren<QLabel*>();
+    const auto shown = std::find_if(labels.begin(), labels.end(), [](const QLabel* l) {
+        return l->text().startsWith(QLatin1Char('\''));
+    });
+    ASSERT_NE(shown, labels.end());
+    EXPECT_EQ((*shown)->textFormat(), Qt::PlainText);
+    EXPECT_EQ((*shown)->text(), QStringLiteral("'<b>5</b> &lt;' is not a valid integer value."));
 }
 
 // A flood of failing datagrams must not stack boxes or nested loops: reports while a box is

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -310,6 +311,76 @@ TEST_F(Startup, AFloodOfBadDatagramsKeepsOneBoxAndTheBotAnswering) {
     }
     EXPECT_EQ(boxes, 1);
     EXPECT_NE(log.str().find("'$' is not a valid integer value.\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Marks a box edited without changing its text, so the next event reads it back.
+void touch(QPlainTextEdit& box) {
+    box.moveCursor(QTextCursor::End);
+    box.insertPlainText(QStringLiteral("x"));
+    box.textCursor().deletePreviousChar();
+}
+
+// Every byte the lists can hold must come back from the screen as itself, or a save would
+// change a file nobody edited; 0x98, which the code page leaves undefined, shows as U+FFFD.
+TEST_F(Startup, EveryByteComesBackFromTheFieldsAndTheBoxesAsItself) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\r' && b != '\n') {
+            all += static_cast<char>(b);
+            all += "\r\n";
+        }
+    }
+    ASSERT_EQ(all.size(), 253u * 3);
+    folder.write("Admins.txt", all);
+    TForm1& w = create();
+    for (std::size_t i = 0; i < all.size(); i += 3) {
+        const std::string byte = all.substr(i, 1);
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(byte[0])));
+        w.setOwnerNick(byte);
+        EXPECT_EQ(w.ownerNick(), byte);
+        EXPECT_EQ(w.Edit4->text().size(), 1);
+    }
+    EXPECT_TRUE(w.Admins->toPlainText().contains(QChar(0xFFFD)));
+    touch(*w.Admins);
+    w.Button1->click();
+    EXPECT_EQ(folder.read("Admins.txt"), all);
+}
+
+TEST_F(Startup, AFileReadShortIsReportedAndNeverSavedOver) {
+    folder.write("Admins.txt", cp("Модератор\r\n") + std::string(1, '\0') + cp("Второй\r\n"));
+    TForm1& w = create();
+    const std::string file = folder.path().toStdString() + "/Admins.txt";
+    EXPECT_NE(log.str().find("File \"" + file + "\" holds a zero byte at offset 11: only the part "
+                             "before it was read, and the bot will not save over the file. Mend "
+                             "the file and restart the bot."),
+              std::string::npos)
+        << log.str();
+    ASSERT_NE(w.errorReport().box(), nullptr);
+    EXPECT_TRUE(w.errorReport().box()->isVisible());
+    EXPECT_NE(w.endpoint(), nullptr) << "the start-up goes on";
+
+    w.errorReport().box()->hide();
+    w.Admins->setPlainText(QStringLiteral("Новый"));
+    w.Button1->click();
+    EXPECT_EQ(folder.read("Admins.txt"),
+              cp("Модератор\r\n") + std::string(1, '\0') + cp("Второй\r\n"));
+    EXPECT_NE(log.str().find("Not saving file \"" + file + "\""), std::string::npos) << log.str();
+}
+
+TEST_F(Startup, LeftoversOfSavesCutShortAreRemovedAndNothingElse) {
+    folder.write(".scores.txt.saving-Ab12Cd", "a kill during a save");
+    folder.write(".Fraz.txt.saving-000000", "another");
+    folder.write("scores.txt.saving-Ab12Cd", "a user's file");
+    folder.write(".spisok.txt.saving-Ab12Cd", "the word list is never saved");
+    create();
+    EXPECT_EQ(folder.read(".scores.txt.saving-Ab12Cd"), std::nullopt);
+    EXPECT_EQ(folder.read(".Fraz.txt.saving-000000"), std::nullopt);
+    EXPECT_EQ(folder.read("scores.txt.saving-Ab12Cd"), "a user's file");
+    EXPECT_EQ(folder.read(".spisok.txt.saving-Ab12Cd"), "the word list is never saved");
 }
 
 }  // namespace
