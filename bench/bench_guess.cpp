@@ -121,8 +121,7 @@ struct Table {
         settings.wordsUntilStopText = "5";
         game.setLink(&link);
         game.state().UsedWords = " ";
-        game.DatReceived(ChannelMessagePacket({"p", "10.0.0.1", settings.channel(),
-                                               cp("!старт")}),
+        game.DatReceived(ChannelMessagePacket({"p", "10.0.0.1", settings.channel(), cp("!старт")}),
                          "h", 1);
     }
     void guess(const std::string& nick) {
@@ -196,7 +195,8 @@ void BM_BareSave(benchmark::State& state) {
     const std::string temp = (folder / "scores.txt.new").string();
     for (auto _ : state) {
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        if (fd < 0 ||
+            ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
             ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), file.c_str()) != 0) {
             state.SkipWithError("the bare save failed");
             break;

@@ -15,6 +15,11 @@ if(BUKVOMES_SANITIZE)
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(bukvomes_options INTERFACE -fsanitize=address,undefined)
 endif()
+# The fuzz targets' build: every library is instrumented for libFuzzer's coverage (clang only).
+option(BUKVOMES_FUZZ "Build the libFuzzer targets in fuzz/ (needs clang)" OFF)
+if(BUKVOMES_FUZZ)
+    target_compile_options(bukvomes_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 # Our bytes are Windows-1251, never UTF-8: every conversion to QString must be explicit.
 target_compile_definitions(bukvomes_options INTERFACE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)

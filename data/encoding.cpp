@@ -9,8 +9,6 @@
 namespace encoding {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 // One conversion descriptor for the length of one call; iconv keeps shift state in it.
 class Converter {
 public:

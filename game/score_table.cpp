@@ -33,9 +33,9 @@ std::vector<std::uint32_t> stableOrder(const std::vector<std::int64_t>& keys) {
     for (std::size_t i = 0; i < n; ++i) {
         // Scores map to 1 .. 2^32 above the malformed 0; the later line weighs less.
         const std::uint64_t biased =
-            keys[i] == kMalformed
-                ? 0
-                : static_cast<std::uint64_t>(keys[i] - std::numeric_limits<std::int32_t>::min() + 1);
+            keys[i] == kMalformed ? 0
+                                  : static_cast<std::uint64_t>(
+                                        keys[i] - std::numeric_limits<std::int32_t>::min() + 1);
         a[i] = (biased << kLineBits) | (kLineMask - i);
     }
     std::vector<std::size_t> runs{0};
@@ -126,8 +126,7 @@ std::uint32_t hashHigh(std::string_view name) {
     const auto& upper = text::upperTable();
     std::uint64_t h = 14695981039346656037u;
     for (const char c : name) {
-        h = (h ^ static_cast<unsigned char>(upper[static_cast<unsigned char>(c)])) *
-            1099511628211u;
+        h = (h ^ static_cast<unsigned char>(upper[static_cast<unsigned char>(c)])) * 1099511628211u;
     }
     return static_cast<std::uint32_t>(h >> 32);
 }
@@ -228,8 +227,7 @@ void ScoreTable::Wri(std::string_view nick, std::int32_t points) {
     keepSaved();
     const std::string name(nick);
     if (const auto i = lineOf(nick)) {
-        const std::int32_t total =
-            saturatingAdd(static_cast<std::int32_t>(m_keys[*i]), points);
+        const std::int32_t total = saturatingAdd(static_cast<std::int32_t>(m_keys[*i]), points);
         m_lines.Put(*i, IntToStr(total) + "=" + name);
         m_keys[*i] = total;
     } else {

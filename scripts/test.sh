@@ -13,3 +13,6 @@ export QT_QPA_PLATFORM=offscreen
 # One slot more than there are cores: the test that waits for the bot's first timer tick holds
 # its slot while it sleeps.
 ctest --test-dir build-tests --output-on-failure --timeout 300 -j "$(($(nproc) + 1))"
+
+# The fuzz targets: their seed corpora and regression cases, then 10 s of fuzzing each.
+scripts/fuzz.sh 10

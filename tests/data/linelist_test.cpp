@@ -659,11 +659,8 @@ TEST_F(LineListFiles, ASaveThroughALinkWritesTheTargetAndKeepsTheLink) {
     };
     const Row rows[] = {
         {"a link", [] { fs::create_symlink("real/a.txt", "a.txt"); }, "a.txt", "real/a.txt"},
-        {"a link to a link",
-         [] {
-             fs::create_symlink("a.txt", "chain.txt");
-         },
-         "chain.txt", "real/a.txt"},
+        {"a link to a link", [] { fs::create_symlink("a.txt", "chain.txt"); }, "chain.txt",
+         "real/a.txt"},
         {"a link beside its target, named from its own folder",
          [] { fs::create_symlink("b.txt", "real/link.txt"); }, "real/link.txt", "real/b.txt"},
         {"a link to a file yet to be made", [] { fs::create_symlink("real/new.txt", "new.txt"); },
@@ -678,8 +675,8 @@ TEST_F(LineListFiles, ASaveThroughALinkWritesTheTargetAndKeepsTheLink) {
         EXPECT_TRUE(fs::is_symlink(row.saved));
         EXPECT_EQ(readFile(row.target), row.name);
     }
-    EXPECT_EQ(folderEntries(m_dir), (std::vector<std::string>{"a.txt", "chain.txt", "new.txt",
-                                                               "real"}));
+    EXPECT_EQ(folderEntries(m_dir),
+              (std::vector<std::string>{"a.txt", "chain.txt", "new.txt", "real"}));
     EXPECT_EQ(folderEntries(m_dir / "real"),
               (std::vector<std::string>{"a.txt", "b.txt", "link.txt", "new.txt"}))
         << "no temporary file left";
@@ -707,11 +704,11 @@ TEST(SaveLeftovers, OnlyTheNamesASaveGivesItsTemporaryFilesCount) {
         bool leftover;
     };
     const Row rows[] = {
-        {".scores.txt.saving-Ab3xYz", true},  {".scores.txt.saving-000000", true},
-        {"scores.txt.saving-Ab3xYz", false},  {".scores.txt.saving-Ab3xY", false},
+        {".scores.txt.saving-Ab3xYz", true},   {".scores.txt.saving-000000", true},
+        {"scores.txt.saving-Ab3xYz", false},   {".scores.txt.saving-Ab3xY", false},
         {".scores.txt.saving-Ab3xYz7", false}, {".scores.txt.saving-Ab-xYz", false},
-        {".Scores.txt.saving-Ab3xYz", false}, {".scores.txt.tmp-Ab3xYz", false},
-        {"scores.txt.tmp123456", false},      {"scores.txt", false},
+        {".Scores.txt.saving-Ab3xYz", false},  {".scores.txt.tmp-Ab3xYz", false},
+        {"scores.txt.tmp123456", false},       {"scores.txt", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -733,8 +730,8 @@ TEST_F(LineListFiles, LeftoversBesideTheTargetAreRemovedAndNothingElse) {
     EXPECT_EQ(folderEntries(m_dir / "real"),
               (std::vector<std::string>{".s.txt.saving-a1B2c", ".s.txt.saving-folder",
                                         ".s.txt.saving-link00", "keep.txt", "s.txt"}));
-    EXPECT_EQ(folderEntries(m_dir), (std::vector<std::string>{".s.txt.saving-zzzzzz", "real",
-                                                               "s.txt"}));
+    EXPECT_EQ(folderEntries(m_dir),
+              (std::vector<std::string>{".s.txt.saving-zzzzzz", "real", "s.txt"}));
     EXPECT_EQ(readFile("real/keep.txt"), "kept");
 }
 

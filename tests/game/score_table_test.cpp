@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <random>
 
@@ -76,10 +76,10 @@ TEST_F(ScoreTableTest, RandomTablesSortAsAStableSortAndFindEveryPlayer) {
         for (int i = 0; i < size; ++i) {
             const int kind = static_cast<int>(rng() % 10);
             const std::string nick = "n" + std::to_string(rng() % 150);
-            lines.push_back(kind == 0   ? "broken" + nick
-                            : kind == 1 ? "x=" + nick
-                                        : std::to_string(static_cast<int>(rng() % 40) - 10) +
-                                              "=" + nick);
+            lines.push_back(kind == 0 ? "broken" + nick
+                            : kind == 1
+                                ? "x=" + nick
+                                : std::to_string(static_cast<int>(rng() % 40) - 10) + "=" + nick);
         }
         std::string text;
         for (const auto& l : lines) {

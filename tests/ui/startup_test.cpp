@@ -354,7 +354,8 @@ TEST_F(Startup, AFileReadShortIsReportedAndNeverSavedOver) {
     folder.write("Admins.txt", cp("Модератор\r\n") + std::string(1, '\0') + cp("Второй\r\n"));
     TForm1& w = create();
     const std::string file = folder.path().toStdString() + "/Admins.txt";
-    EXPECT_NE(log.str().find("File \"" + file + "\" holds a zero byte at offset 11: only the part "
+    EXPECT_NE(log.str().find("File \"" + file +
+                             "\" holds a zero byte at offset 11: only the part "
                              "before it was read, and the bot will not save over the file. Mend "
                              "the file and restart the bot."),
               std::string::npos)
