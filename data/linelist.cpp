@@ -93,7 +93,7 @@ bool isNormalised(std::string_view text) {
 LineList::LineList(LineList&& other)
     : m_base(std::move(other.m_base)),
       m_aside(std::move(other.m_aside)),
-      m_pieces(other.m_pieces),
+      m_added(other.m_added),
       m_revision(other.m_revision),
       m_shortAt(other.m_shortAt),
       m_shortFile(std::move(other.m_shortFile)),
@@ -118,7 +118,7 @@ LineList& LineList::operator=(LineList&& other) {
         const std::uint64_t revision = std::max(m_revision, other.m_revision);
         m_base = std::move(other.m_base);
         m_aside = std::move(other.m_aside);
-        m_pieces = other.m_pieces;
+        m_added = other.m_added;
         m_shortAt = other.m_shortAt;
         m_shortFile = std::move(other.m_shortFile);
         m_shortTarget = std::move(other.m_shortTarget);
@@ -135,13 +135,14 @@ std::string_view LineList::piece(std::size_t i) const {
             return it->second;
         }
     }
-    const Offsets& starts = m_base->starts;
-    const std::uint64_t start = starts[i];
-    return std::string_view(m_base->text).substr(start, starts[i + 1] - kBreak.size() - start);
+    const Offsets& at = starts();
+    const std::uint64_t start = at[i];
+    return std::string_view(m_base->text).substr(start, at[i + 1] - kBreak.size() - start);
 }
 
 std::size_t LineList::Count() const {
-    return piece(m_pieces - 1).empty() ? m_pieces - 1 : m_pieces;
+    const std::size_t n = pieces();
+    return piece(n - 1).empty() ? n - 1 : n;
 }
 
 std::string LineList::Get(std::size_t i) const {
@@ -156,15 +157,15 @@ std::string_view LineList::View(std::size_t i) const {
 }
 
 void LineList::Put(std::size_t i, std::string_view s) {
-    if (i >= m_pieces) {
+    if (i >= pieces()) {
         return;
     }
     if (hasBreak(s)) {
         // The line becomes several: rare enough to rebuild the text for.
         flatten();
-        const std::uint64_t start = m_base->starts[i];
+        const std::uint64_t start = starts()[i];
         std::string text = m_base->text;
-        text.replace(start, m_base->starts[i + 1] - kBreak.size() - start, normaliseLineBreaks(s));
+        text.replace(start, starts()[i + 1] - kBreak.size() - start, normaliseLineBreaks(s));
         adoptNormalised(std::move(text));
     } else {
         m_aside.insert_or_assign(i, std::string(s));
@@ -176,7 +177,7 @@ void LineList::Add(std::string_view s) {
     if (hasBreak(s)) {
         std::string text = Text();
         const std::string line = normaliseLineBreaks(s);
-        if (piece(m_pieces - 1).empty()) {
+        if (piece(pieces() - 1).empty()) {
             text += line;
             text += kBreak;
         } else {
@@ -184,14 +185,14 @@ void LineList::Add(std::string_view s) {
             text += line;
         }
         adoptNormalised(std::move(text));
-    } else if (piece(m_pieces - 1).empty()) {
+    } else if (const std::size_t n = pieces(); piece(n - 1).empty()) {
         // The empty last piece takes the line, and a new empty one keeps the final break.
-        m_aside.insert_or_assign(m_pieces - 1, std::string(s));
-        m_aside.emplace(m_pieces, std::string());
-        ++m_pieces;
+        m_aside.insert_or_assign(n - 1, std::string(s));
+        m_aside.emplace(n, std::string());
+        ++m_added;
     } else {
-        m_aside.emplace(m_pieces, std::string(s));
-        ++m_pieces;
+        m_aside.emplace(n, std::string(s));
+        ++m_added;
     }
     changed();
 }
@@ -202,34 +203,57 @@ const std::string& LineList::Text() const {
 }
 
 void LineList::flatten() const {
-    if (m_aside.empty() && m_pieces == basePieces()) {
+    if (m_aside.empty() && m_added == 0) {
         return;
     }
+    const std::size_t n = pieces();
     std::size_t size = 0;
-    for (std::size_t i = 0; i < m_pieces; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         size += piece(i).size() + kBreak.size();
     }
     std::string text;
     text.reserve(size - kBreak.size());
-    Offsets starts;
-    starts.reserve(m_pieces + 1);
-    for (std::size_t i = 0; i < m_pieces; ++i) {
+    Offsets at;
+    at.reserve(n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
         if (i > 0) {
             text += kBreak;
         }
-        starts.push_back(text.size());
+        at.push_back(text.size());
         text += piece(i);
     }
-    starts.push_back(text.size() + kBreak.size());
-    adoptBase(std::move(text), std::move(starts));
+    at.push_back(text.size() + kBreak.size());
+    adoptBase(std::move(text), &at);
     m_aside.clear();
+    m_added = 0;
 }
 
-void LineList::adoptBase(std::string&& text, Offsets&& starts) const {
+void LineList::adoptBase(std::string&& text, Offsets* starts) const {
     auto base = std::make_shared<Base>();
     base->text = std::move(text);
-    base->starts = std::move(starts);
+    if (starts != nullptr) {
+        base->starts = std::move(*starts);
+        base->indexed = true;
+    }
     m_base = std::move(base);
+}
+
+const Offsets& LineList::starts() const {
+    const Base& base = *m_base;
+    if (!base.indexed) {
+        // Counted first, so that the starts take their room once, without doubling.
+        const std::string& text = base.text;
+        base.starts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                            2);
+        base.starts.push_back(0);
+        for (std::size_t at = text.find(kBreak); at != std::string::npos;
+             at = text.find(kBreak, at + kBreak.size())) {
+            base.starts.push_back(at + kBreak.size());
+        }
+        base.starts.push_back(text.size() + kBreak.size());
+        base.indexed = true;
+    }
+    return base.starts;
 }
 
 void LineList::SetText(std::string_view text) {
@@ -243,35 +267,29 @@ void LineList::TakeText(std::string&& text) {
 }
 
 void LineList::adoptNormalised(std::string&& text) {
-    Offsets starts;
-    starts.push_back(0);
-    for (std::size_t at = text.find(kBreak); at != std::string::npos;
-         at = text.find(kBreak, at + kBreak.size())) {
-        starts.push_back(at + kBreak.size());
-    }
-    starts.push_back(text.size() + kBreak.size());
-    starts.shrink_to_fit();
-    adoptBase(std::move(text), std::move(starts));
+    adoptBase(std::move(text), nullptr);
     m_aside.clear();
-    m_pieces = basePieces();
+    m_added = 0;
 }
 
 void LineList::Reorder(std::span<const std::uint32_t> order) {
     const std::size_t count = Count();
     std::string text;
     text.reserve(Text().size());
-    Offsets starts;
-    starts.reserve(m_pieces + 1);
-    for (std::size_t i = 0; i < m_pieces; ++i) {
+    const std::size_t n = pieces();
+    Offsets at;
+    at.reserve(n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
         if (i > 0) {
             text += kBreak;
         }
-        starts.push_back(text.size());
+        at.push_back(text.size());
         text += piece(i < count && i < order.size() ? order[i] : i);
     }
-    starts.push_back(text.size() + kBreak.size());
-    adoptBase(std::move(text), std::move(starts));
+    at.push_back(text.size() + kBreak.size());
+    adoptBase(std::move(text), &at);
     m_aside.clear();
+    m_added = 0;
     changed();
 }
 

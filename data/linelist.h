@@ -22,7 +22,6 @@ public:
     void push_back(std::uint64_t offset);
     std::uint64_t operator[](std::size_t i) const;
     std::size_t size() const { return m_low.size(); }
-    void shrink_to_fit() { m_low.shrink_to_fit(); }
 
 private:
     std::vector<std::uint32_t> m_low;
@@ -69,7 +68,8 @@ public:
     void TakeText(std::string&& text);
 
     /// Puts the counted lines in the given order: line i becomes what line order[i] was.
-    /// order is a permutation of 0 .. Count() - 1.
+    /// order is a permutation of 0 .. Count() - 1. An empty line put last then reads as the
+    /// text's final line break, as it would after the same Puts, so Count may drop.
     void Reorder(std::span<const std::uint32_t> order);
 
     /// Changes with every change of the content, so readers can cache what they derive.
@@ -81,11 +81,15 @@ public:
     const std::string& ShortFile() const { return m_shortFile; }
 
 private:
-    std::size_t basePieces() const { return m_base->starts.size() - 1; }
+    /// The starts of the buffer's pieces, found at the first read that needs them: a list
+    /// read only as a whole, such as the dictionary, never pays for them.
+    const Offsets& starts() const;
+    std::size_t basePieces() const { return starts().size() - 1; }
+    std::size_t pieces() const { return basePieces() + m_added; }
     std::string_view piece(std::size_t i) const;
     void flatten() const;
     void adoptNormalised(std::string&& text);
-    void adoptBase(std::string&& text, Offsets&& starts) const;
+    void adoptBase(std::string&& text, Offsets* starts) const;
     void changed() { ++m_revision; }
 
     // The text as of the last flatten with its pieces' starts (plus one past the end, as if a
@@ -93,11 +97,12 @@ private:
     // the pieces changed or added since, by index.
     struct Base {
         std::string text;
-        Offsets starts;
+        mutable Offsets starts;
+        mutable bool indexed = false;
     };
     mutable std::shared_ptr<const Base> m_base;
     mutable std::unordered_map<std::size_t, std::string> m_aside;
-    std::size_t m_pieces = 1;
+    mutable std::size_t m_added = 0;  // pieces after the buffer's, all aside
     std::uint64_t m_revision = 0;
 
     std::optional<std::uint64_t> m_shortAt;

@@ -37,10 +37,30 @@ std::string readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Bytes outside printable ASCII as \xHH, line breaks kept, for the report of a finding.
+std::string escaped(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\n' || (b >= 0x20 && b < 0x7F)) {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// The lines that are not blank, in byte order. A blank line is nobody's and sorts last, where
+// it reads as the text's final line break: only its place in the text can change.
 std::vector<std::string> sortedLines(const LineList& list) {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < list.Count(); ++i) {
-        lines.push_back(list.Get(i));
+        if (!list.Get(i).empty()) {
+            lines.push_back(list.Get(i));
+        }
     }
     std::sort(lines.begin(), lines.end());
     return lines;
@@ -92,11 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const std::exception&) {
             // The report's part in the program; the game goes on with the next event.
         }
-        // An ordering is kept in memory until the next save; every line must agree.
+        // An ordering is kept in memory until the next save; the lines must agree.
         if (std::filesystem::exists(scoresFile) &&
             sortedLines(LineList(readFile(scoresFile))) != sortedLines(scores)) {
             std::fprintf(stderr, "scores.txt holds:\n%s\nthe table in memory:\n%s\n",
-                         readFile(scoresFile).c_str(), scores.Text().c_str());
+                         escaped(readFile(scoresFile)).c_str(), escaped(scores.Text()).c_str());
             std::abort();
         }
     };

@@ -287,8 +287,10 @@ void ScoreTable::Sort() {
     m_keys = std::move(keys);
     m_playerOf = std::move(players);
     m_revision = m_lines.Revision();
-    if (m_sameNames) {
-        m_built = false;  // which of two same names comes first may have changed
+    if (m_sameNames || m_lines.Count() != order.size()) {
+        // Which of two same names comes first may have changed, or a blank line sorted last
+        // became the final line break: read the list again.
+        m_built = false;
     }
 }
 

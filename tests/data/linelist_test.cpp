@@ -319,6 +319,7 @@ TEST(LineListReorder, MovesTheCountedLinesAndKeepsTheFinalBreak) {
         {"with final break", "a\r\nb\r\n", {1, 0}, "b\r\na\r\n"},
         {"empty lines move too", "\r\nx\r\n", {1, 0}, "x\r\n\r\n"},
         {"the same order", "a\r\nb", {0, 1}, "a\r\nb"},
+        {"an empty line put last reads as the final break", "a\r\n\r\nb", {2, 0, 1}, "b\r\na\r\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -117,6 +117,21 @@ TEST_F(ScoreTableTest, RandomTablesSortAsAStableSortAndFindEveryPlayer) {
     }
 }
 
+// Sorted last, a blank line becomes the text's final line break and the table one line
+// shorter; the index must follow, or the next player's points land on the wrong line.
+TEST_F(ScoreTableTest, ABlankLineSortedLastLeavesEveryScoreRight) {
+    scores.SetText(cp("5=\r\nмусор\r\n\r\n9=b"));
+    ScoreTable& t = game->scores();
+    t.Sort();
+    EXPECT_EQ(scores.Text(), cp("9=b\r\n5=\r\nмусор\r\n"));
+    t.Wri("c", 2);
+    t.Sort();
+    t.Wri("c", 3);
+    EXPECT_EQ(t.ScoreOf("c"), 5);
+    EXPECT_EQ(t.PlaceOf("c"), 1u);
+    EXPECT_EQ(savedScores(), cp("9=b\r\n5=\r\n5=c\r\nмусор\r\n"));
+}
+
 TEST_F(ScoreTableTest, NicksThatCannotBeOneLineAreRefused) {
     EXPECT_TRUE(ScoreTable::acceptsNick(std::string(256, 'a')));
     EXPECT_FALSE(ScoreTable::acceptsNick(std::string(257, 'a')));
