@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 
 #include "game/guess.h"
 #include "game_fixture.h"
@@ -156,6 +157,32 @@ TEST_F(GuessTest, FailedSaveLeavesTheGuessOpen) {
     EXPECT_THROW(post(cp("Петя"), cp("инок")), FileError);
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(game->state().UsedWords, " ");
+}
+
+// A table read only up to a zero byte would lose every player after it at the next save:
+// no guess may score until the file is mended, and each one is a failed save that changes
+// nothing.
+TEST_F(GuessTest, AScoreTableReadShortScoresNothing) {
+    const std::string file = cp("3=Петя\r\n") + std::string(1, '\0') + cp("9=Аня\r\n");
+    {
+        std::ofstream out(scoresFile(), std::ios::binary);
+        out << file;
+    }
+    scores.Load(scoresFile());
+    startWith(cp("кинолог"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            post(cp("Петя"), cp("инок"));
+            ADD_FAILURE() << "the guess was saved";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Not saving file \"" + scoresFile() + "\"", 0),
+                      0u)
+                << e.what();
+        }
+        EXPECT_TRUE(sent().empty());
+        EXPECT_EQ(scores.Text(), cp("3=Петя\r\n"));
+        EXPECT_EQ(savedScores(), file);
+    }
 }
 
 }  // namespace
