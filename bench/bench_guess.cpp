@@ -163,6 +163,8 @@ void BM_AcceptedGuess(benchmark::State& state) {
     fs::remove_all(folder);
 }
 
+// Start-up loads the table and, while nobody waits, indexes and orders it (range 1 = 1);
+// range 1 = 0 leaves that to the first guess, as a table changed under a running bot would.
 void BM_FirstGuessAfterLoad(benchmark::State& state) {
     const fs::path folder = freshFolder("bench-first-");
     const fs::path file = folder / "scores.txt";
@@ -172,6 +174,9 @@ void BM_FirstGuessAfterLoad(benchmark::State& state) {
         writeFile(file, unsorted);
         auto table = std::make_unique<Table>(file);
         table->scores.Load(file.string());
+        if (state.range(1) != 0) {
+            table->game.scores().prepare();
+        }
         const std::size_t before = table->link.packets.size();
         state.ResumeTiming();
         table->guess(nickOf(state.range(0) / 2));
@@ -179,6 +184,24 @@ void BM_FirstGuessAfterLoad(benchmark::State& state) {
         if (table->link.packets.size() != before + 1) {
             state.SkipWithError("the guess was not accepted");
         }
+        table.reset();
+        state.ResumeTiming();
+    }
+    fs::remove_all(folder);
+}
+
+// What start-up spends on that: loading the unsorted table, indexing and ordering it.
+void BM_LoadAndPrepare(benchmark::State& state) {
+    const fs::path folder = freshFolder("bench-load-");
+    const fs::path file = folder / "scores.txt";
+    writeFile(file, scoreTable(state.range(0), false));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto table = std::make_unique<Table>(file);
+        state.ResumeTiming();
+        table->scores.Load(file.string());
+        table->game.scores().prepare();
+        state.PauseTiming();
         table.reset();
         state.ResumeTiming();
     }
@@ -209,7 +232,12 @@ void BM_BareSave(benchmark::State& state) {
 
 BENCHMARK(BM_BareSave)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AcceptedGuess)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstGuessAfterLoad)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstGuessAfterLoad)
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_LoadAndPrepare)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_JudgeGuess)->Arg(1000)->Arg(1000000)->Repetitions(5)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

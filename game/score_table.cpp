@@ -294,6 +294,11 @@ void ScoreTable::Sort() {
     }
 }
 
+void ScoreTable::prepare() {
+    refresh();
+    Sort();
+}
+
 std::vector<ScoreTable::Entry> ScoreTable::entries() const {
     std::vector<Entry> out;
     for (std::size_t i = 0; i < m_lines.Count(); ++i) {

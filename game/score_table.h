@@ -42,6 +42,10 @@ public:
     /// order, malformed lines last. Memory only: the next Wri saves it.
     void Sort();
 
+    /// Indexes and orders the table now, at start-up, rather than at the first guess, which
+    /// would do the same: the first Sort of a big table in file order is its one costly pass.
+    void prepare();
+
     /// The sound lines in table order.
     std::vector<Entry> entries() const;
 

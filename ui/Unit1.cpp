@@ -276,6 +276,7 @@ void TForm1::FormCreate() {
     reportShortReads();
     // Now, while nobody waits for an answer, rather than at the first guess.
     m_game.dictionary().prepare();
+    m_game.scores().prepare();
 
     ApplySettings(m_settings, *this);
     m_progress.settingsApplied = true;

@@ -385,3 +385,15 @@ TEST_F(Startup, LeftoversOfSavesCutShortAreRemovedAndNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first guess must not wait for ordering a big table: start-up orders it, in memory only.
+TEST_F(Startup, OrdersTheScoreTableInMemoryAndLeavesTheFile) {
+    folder.write("scores.txt", cp("1=Аня\r\n5=Петя\r\n3=Боб\r\n"));
+    TForm1& w = create();
+    EXPECT_EQ(w.scoreList().Text(), cp("5=Петя\r\n3=Боб\r\n1=Аня\r\n"));
+    EXPECT_EQ(folder.read("scores.txt"), cp("1=Аня\r\n5=Петя\r\n3=Боб\r\n"));
+}
+
+}  // namespace
