@@ -11,6 +11,7 @@
 
 #include <signal.h>
 
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -44,11 +45,17 @@ void writeWhole(const std::string& path, const std::string& bytes) {
 }
 
 std::uint16_t freeTcpPort() {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0)) {
-        throw std::runtime_error("no free TCP port");
+    // As with UDP: a server's client and link ports are taken before it binds them.
+    static std::set<std::uint16_t> given;
+    for (;;) {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost, 0)) {
+            throw std::runtime_error("no free TCP port");
+        }
+        if (given.insert(server.serverPort()).second) {
+            return server.serverPort();
+        }
     }
-    return server.serverPort();
 }
 
 Program::~Program() {

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -86,5 +87,13 @@ std::uint16_t boundPort(int socket) {
 }
 
 std::uint16_t freeUdpPort() {
-    return LoopbackSocket().port();
+    // The kernel may give a just-closed port out again at once; a test that takes several
+    // ports for processes it starts later (a bot and a bridge) needs them to differ.
+    static std::set<std::uint16_t> given;
+    for (;;) {
+        const std::uint16_t port = LoopbackSocket().port();
+        if (given.insert(port).second) {
+            return port;
+        }
+    }
 }

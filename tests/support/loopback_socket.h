@@ -44,5 +44,5 @@ private:
 /// The local port a socket is bound to; 0 when it has none.
 std::uint16_t boundPort(int socket);
 
-/// A UDP port on 127.0.0.1 that was free a moment ago.
+/// A UDP port on 127.0.0.1 that was free a moment ago, never one this process was given before.
 std::uint16_t freeUdpPort();
