@@ -76,14 +76,19 @@ std::string normaliseLineBreaks(std::string_view text) {
 namespace {
 
 // Whether every CR is followed by LF and every LF follows a CR: the text needs no copy.
+// One pass over the pairs of neighbouring bytes, without a branch a byte (a search for the
+// next break costs a call a byte and was most of loading a large file).
 bool isNormalised(std::string_view text) {
-    for (std::size_t at = text.find_first_of("\r\n"); at != std::string_view::npos;
-         at = text.find_first_of("\r\n", at + 2)) {
-        if (text[at] != '\r' || at + 1 >= text.size() || text[at + 1] != '\n') {
-            return false;
-        }
+    if (text.empty()) {
+        return true;
     }
-    return true;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    unsigned bad = static_cast<unsigned>(bytes[0] == '\n') | (bytes[n - 1] == '\r');
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        bad |= static_cast<unsigned>((bytes[i] == '\r') != (bytes[i + 1] == '\n'));
+    }
+    return bad == 0;
 }
 
 }  // namespace
