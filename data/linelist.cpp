@@ -311,14 +311,21 @@ void LineList::Load(const std::string& fileName) {
     if (fd < 0) {
         throw openFailure(errno);
     }
+    // Read straight into the text, sized to the file and a byte more, so that the read which
+    // meets the end needs no room of its own: no second copy of a large file. A file that grows
+    // meanwhile, or one of no known size, is read on in steps.
+    constexpr std::size_t kStep = 65536;
     std::string bytes;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
+        bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
     }
-    char buffer[65536];
+    std::size_t got = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (got == bytes.size()) {
+            bytes.resize(got + kStep);
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -330,9 +337,10 @@ void LineList::Load(const std::string& fileName) {
         if (n == 0) {
             break;
         }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    bytes.resize(got);
     m_shortAt.reset();
     m_shortFile.clear();
     m_shortTarget.clear();

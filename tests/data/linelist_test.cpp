@@ -21,6 +21,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/data_files.h"
@@ -434,6 +435,25 @@ TEST_F(LineListFiles, RevisionChangesWithLoadButNotWithReadsOrSave) {
     (void)list.Text();
     list.Save("g.txt");
     EXPECT_EQ(list.Revision(), before);
+}
+
+// Files larger than one read, and a pipe, which has no size to read into at once.
+TEST_F(LineListFiles, LoadReadsAWholeFileOfAnySizeAndAPipe) {
+    std::string text;
+    for (int i = 0; text.size() < 200000; ++i) {
+        text += "word" + std::to_string(i) + (i % 1000 == 0 ? "\n" : "\r\n");
+    }
+    writeFile("f.txt", text);
+    LineList file;
+    file.Load("f.txt");
+    EXPECT_EQ(file.Text(), normaliseLineBreaks(text));
+
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    std::thread writer([&text] { writeFile("pipe", text); });
+    LineList pipe;
+    pipe.Load("pipe");
+    writer.join();
+    EXPECT_EQ(pipe.Text(), normaliseLineBreaks(text));
 }
 
 TEST_F(LineListFiles, ACountDoesNotDependOnTheFinalBreak) {
