@@ -114,6 +114,10 @@ std::string target(const std::string& fileName) {
 }
 
 void replaceWhole(const std::string& fileName, std::string_view bytes) {
+    replaceWhole(fileName, [bytes](const Writer& write) { return write(bytes); });
+}
+
+void replaceWhole(const std::string& fileName, const std::function<bool(const Writer&)>& produce) {
     const std::string file = target(fileName);
     // The rename would replace a file its owner made read-only; creating it anew would not.
     if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
@@ -128,7 +132,8 @@ void replaceWhole(const std::string& fileName, std::string_view bytes) {
     if (::stat(file.c_str(), &old) == 0) {
         keepOwnerAndMode(fd, old);
     }
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written =
+        produce([fd](std::string_view bytes) { return writeAll(fd, bytes); }) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written) {
         ::unlink(tempName.c_str());
         throw FileError("Stream write error");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +25,12 @@ std::string target(const std::string& fileName);
 /// leaves the old one. The file's mode, owner and group are kept where the process may set
 /// them. Fails with the operator's message.
 void replaceWhole(const std::string& fileName, std::string_view bytes);
+
+/// Takes the next bytes of the new file; false when the disk did not take them whole.
+using Writer = std::function<bool(std::string_view)>;
+/// As replaceWhole, the bytes handed to the writer piece by piece by produce, which returns
+/// false when a write failed.
+void replaceWhole(const std::string& fileName, const std::function<bool(const Writer&)>& produce);
 
 /// Whether name is one that replaceWhole gives its temporary files for a target named base.
 bool isLeftoverName(std::string_view name, std::string_view base);

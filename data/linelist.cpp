@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::size_t kMaxLineBytes = 4096;
 constexpr std::string_view kBreak = "\r\n";
+constexpr std::size_t kSaveChunk = 64 * 1024;
+constexpr std::size_t kAsideBeforeFlatten = 64;
 
 bool hasBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
@@ -360,5 +362,39 @@ void LineList::Save(const std::string& fileName) const {
                         std::to_string(*m_shortAt) +
                         ", and saving would lose the rest. Mend the file and restart the bot");
     }
-    file_save::replaceWhole(fileName, Text());
+    // Changed lines wait aside for a while, so that a save of a big list with one changed
+    // line writes it from where it is instead of building the text anew first.
+    if (m_aside.size() > kAsideBeforeFlatten + pieces() / 8) {
+        flatten();
+    }
+    if (m_aside.empty() && m_added == 0) {
+        file_save::replaceWhole(fileName, m_base->text);
+        return;
+    }
+    file_save::replaceWhole(fileName, [this](const file_save::Writer& write) {
+        std::string chunk;
+        chunk.reserve(kSaveChunk);
+        const std::size_t n = pieces();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0) {
+                chunk += kBreak;
+            }
+            const std::string_view line = piece(i);
+            if (line.size() >= kSaveChunk) {
+                if (!write(chunk) || !write(line)) {
+                    return false;
+                }
+                chunk.clear();
+                continue;
+            }
+            chunk += line;
+            if (chunk.size() >= kSaveChunk) {
+                if (!write(chunk)) {
+                    return false;
+                }
+                chunk.clear();
+            }
+        }
+        return write(chunk);
+    });
 }

@@ -496,6 +496,26 @@ TEST_F(LineListFiles, SaveWritesTextByteForByte) {
     }
 }
 
+// A save writes changed lines from where they wait, in chunks: across chunk borders, past
+// lines longer than a chunk and with lines added, the file must be the text.
+TEST_F(LineListFiles, ASaveOfChangedLinesWritesTheText) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) {
+        text += "line " + std::to_string(i) + (i == 2500 ? std::string(70000, 'x') : "") + "\r\n";
+    }
+    for (const bool finalBreak : {true, false}) {
+        SCOPED_TRACE(finalBreak);
+        LineList list(finalBreak ? text : text.substr(0, text.size() - 2));
+        list.Put(0, "first");
+        list.Put(2500, std::string(80000, 'y'));
+        list.Put(4999, "last");
+        list.Add("added");
+        list.Save("f.txt");
+        EXPECT_EQ(readFile("f.txt"), list.Text());
+        EXPECT_EQ(list.Get(5000), "added");
+    }
+}
+
 TEST_F(LineListFiles, SaveReplacesTheFileWholeAndKeepsItsMode) {
     writeFile("f.txt", "old\r\n");
     fs::permissions("f.txt", fs::perms(0640));
