@@ -218,8 +218,14 @@ void LineList::flatten() const {
     for (std::size_t i = 0; i < n; ++i) {
         size += piece(i).size() + kBreak.size();
     }
+    joinPieces([this](std::size_t i) { return piece(i); }, size - kBreak.size());
+}
+
+template <class Pick>
+void LineList::joinPieces(Pick pick, std::size_t reserve) const {
+    const std::size_t n = pieces();
     std::string text;
-    text.reserve(size - kBreak.size());
+    text.reserve(reserve);
     Offsets at;
     at.reserve(n + 1);
     for (std::size_t i = 0; i < n; ++i) {
@@ -227,7 +233,7 @@ void LineList::flatten() const {
             text += kBreak;
         }
         at.push_back(text.size());
-        text += piece(i);
+        text += pick(i);
     }
     at.push_back(text.size() + kBreak.size());
     adoptBase(std::move(text), &at);
@@ -281,22 +287,9 @@ void LineList::adoptNormalised(std::string&& text) {
 
 void LineList::Reorder(std::span<const std::uint32_t> order) {
     const std::size_t count = Count();
-    std::string text;
-    text.reserve(Text().size());
-    const std::size_t n = pieces();
-    Offsets at;
-    at.reserve(n + 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0) {
-            text += kBreak;
-        }
-        at.push_back(text.size());
-        text += piece(i < count && i < order.size() ? order[i] : i);
-    }
-    at.push_back(text.size() + kBreak.size());
-    adoptBase(std::move(text), &at);
-    m_aside.clear();
-    m_added = 0;
+    const std::size_t size = Text().size();
+    joinPieces([&](std::size_t i) { return piece(i < count && i < order.size() ? order[i] : i); },
+               size);
     changed();
 }
 

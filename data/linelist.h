@@ -88,6 +88,9 @@ private:
     std::size_t pieces() const { return basePieces() + m_added; }
     std::string_view piece(std::size_t i) const;
     void flatten() const;
+    /// Makes the text anew from piece pick(i) at each position i, starts included.
+    template <class Pick>
+    void joinPieces(Pick pick, std::size_t reserve) const;
     void adoptNormalised(std::string&& text);
     void adoptBase(std::string&& text, Offsets* starts) const;
     void changed() { ++m_revision; }
