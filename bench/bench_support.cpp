@@ -20,6 +20,7 @@
 
 #include "data/encoding.h"
 #include "link/packet.h"
+#include "tests/support/loopback_socket.h"
 
 namespace bench {
 
@@ -141,18 +142,6 @@ long Child::stop() {
     m_pid = -1;
     return usage.ru_maxrss;
 }
-
-namespace {
-
-sockaddr_in loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-}  // namespace
 
 Peer::Peer() : m_buffer(65536, '\0') {
     m_fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);

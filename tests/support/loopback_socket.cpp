@@ -9,8 +9,6 @@
 #include <set>
 #include <stdexcept>
 
-namespace {
-
 sockaddr_in loopback(std::uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -18,8 +16,6 @@ sockaddr_in loopback(std::uint16_t port) {
     address.sin_port = htons(port);
     return address;
 }
-
-}  // namespace
 
 LoopbackSocket::LoopbackSocket(std::uint16_t localPort)
     : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -40,6 +42,9 @@ private:
     int m_fd = -1;
     std::uint16_t m_port = 0;
 };
+
+/// 127.0.0.1 at the given port.
+sockaddr_in loopback(std::uint16_t port);
 
 /// The local port a socket is bound to; 0 when it has none.
 std::uint16_t boundPort(int socket);
