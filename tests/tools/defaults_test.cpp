@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,6 +26,28 @@ LineList load(const char* name) {
     LineList list;
     list.Load(std::string(BUKVOMES_DEFAULTS_DIR) + "/" + name);
     return list;
+}
+
+// The words of a UTF-8 list kept in the repository, spelled as the dictionary spells them:
+// Windows-1251, with "ё" folded to "е". Words are parted by white space; "#" starts a comment.
+std::vector<std::string> repositoryList(const char* path) {
+    std::ifstream in(std::string(BUKVOMES_SOURCE_DIR) + "/" + path, std::ios::binary);
+    EXPECT_TRUE(in.is_open()) << path;
+    std::vector<std::string> words;
+    for (std::string line; std::getline(in, line);) {
+        line.erase(std::min(line.find('#'), line.size()));
+        std::istringstream fields(line);
+        for (std::string word; fields >> word;) {
+            std::optional<std::string> bytes = encoding::fromUtf8(word);
+            if (!bytes) {
+                ADD_FAILURE() << path << ": not Windows-1251 text: " << word;
+                continue;
+            }
+            std::replace(bytes->begin(), bytes->end(), '\xB8', '\xE5');
+            words.push_back(std::move(*bytes));
+        }
+    }
+    return words;
 }
 
 bool lowerCyrillic(std::string_view s) {
@@ -46,6 +71,82 @@ TEST(ShippedDictionary, IsOneLowerCaseWordALineBetweenSpacesInByteOrder) {
         ASSERT_LT(previous, word) << "sorted and without repeats at line " << i;
         previous = word;
     }
+}
+
+// The words players find first must count, whatever shape hunspell gives them (сон, время,
+// кофе, столовая); a numeral never does. The reviewed corrections of OpenCorpora's readings
+// must have reached the shipped file.
+TEST(ShippedDictionary, HoldsTheEverydayNounsAndNoNumeral) {
+    const LineList slova = load("slova.txt");
+    const Dictionary search(slova);
+    struct Row {
+        const char* list;
+        bool held;
+        std::size_t atLeast;
+    };
+    const Row rows[] = {
+        {"tests/tools/everyday_nouns.txt", true, 200},
+        {"tests/tools/numerals.txt", false, 16},
+        {"tools/wordlist/lists/opencorpora-nouns.txt", true, 1},
+        {"tools/wordlist/lists/opencorpora-not-nouns.txt", false, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.list);
+        const std::vector<std::string> words = repositoryList(row.list);
+        EXPECT_GE(words.size(), row.atLeast);
+        std::string wrong;
+        for (const std::string& word : words) {
+            if (search.Contains(word) != row.held) {
+                wrong += encoding::toUtf8(word) + " ";
+            }
+        }
+        EXPECT_TRUE(wrong.empty()) << (row.held ? "missing: " : "present: ") << wrong;
+    }
+}
+
+TEST(ShippedWordList, GivesDictionaryWordsOnNoExcludedList) {
+    const LineList slova = load("slova.txt");
+    const LineList spisok = load("spisok.txt");
+    const Dictionary search(slova);
+    std::unordered_set<std::string> excluded;
+    for (const char* list : {"tools/wordlist/lists/excluded-offensive.txt",
+                             "tools/wordlist/lists/excluded-bookish.txt"}) {
+        const std::vector<std::string> words = repositoryList(list);
+        EXPECT_FALSE(words.empty()) << list;
+        excluded.insert(words.begin(), words.end());
+    }
+    ASSERT_GT(spisok.Count(), 0u);
+    std::string notInDictionary;
+    std::string onAList;
+    for (std::size_t i = 0; i < spisok.Count(); ++i) {
+        const std::string word = spisok.Get(i);
+        if (!search.Contains(word)) {
+            notInDictionary += encoding::toUtf8(word) + " ";
+        }
+        if (excluded.contains(word)) {
+            onAList += encoding::toUtf8(word) + " ";
+        }
+    }
+    EXPECT_TRUE(notInDictionary.empty()) << "not in the dictionary: " << notInDictionary;
+    EXPECT_TRUE(onAList.empty()) << "excluded: " << onAList;
+}
+
+// Verbal nouns leave many words to find, so a list chosen by that count alone fills up with
+// them; players would rather be given something they can picture.
+TEST(ShippedWordList, IsAtMostOneFifthVerbalNouns) {
+    const LineList spisok = load("spisok.txt");
+    std::vector<std::string> endings;
+    for (const char* ending : {"ание", "ение", "яние"}) {
+        endings.push_back(cp(ending));
+    }
+    std::size_t verbal = 0;
+    for (std::size_t i = 0; i < spisok.Count(); ++i) {
+        const std::string word = spisok.Get(i);
+        verbal += std::any_of(endings.begin(), endings.end(),
+                              [&](const std::string& e) { return word.ends_with(e); });
+    }
+    ASSERT_GT(spisok.Count(), 0u);
+    EXPECT_LE(verbal * 5, spisok.Count()) << verbal << " of " << spisok.Count();
 }
 
 // Every word the bot gives must leave the players at least 30 words to find: dictionary
