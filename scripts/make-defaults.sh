@@ -2,9 +2,10 @@
 # Rebuilds defaults/, the data the bot ships with, byte for byte from Debian's Russian
 # dictionaries and OpenCorpora's: the nouns of hunspell-ru, with OpenCorpora deciding where
 # hunspell's affix flags cannot, become slova.txt; those of 7 to 12 letters that are
-# headwords of mythes-ru, on no list of excluded words and leave at least 30 other nouns to
-# find become spisok.txt, shuffled with a fixed seed. The phrases and the settings are
-# written here. Ends with the figures of tools/wordlist/measure.py.
+# headwords of mythes-ru, on no list of excluded words (verbal nouns only when OpenCorpora's
+# texts use them) and leave at least 30 other nouns to find become spisok.txt, shuffled with
+# a fixed seed. The phrases and the settings are written here. Ends with the figures of
+# tools/wordlist/measure.py.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,10 +19,11 @@ declare -A tested=([hunspell-ru]="1:7.5.0-1" [mythes-ru]="1:7.5.0-1")
 
 scripts/install-deps.sh
 missing=()
-for p in "${!tested[@]}" python3; do
+for p in "${!tested[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# Node may come from elsewhere than Debian, with npm inside it.
+# Python and Node may come from elsewhere than Debian, npm inside Node.
+command -v python3 >/dev/null || missing+=(python3)
 command -v node >/dev/null || missing+=(nodejs)
 command -v npm >/dev/null || missing+=(npm)
 if ((${#missing[@]})); then
