@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,13 +20,10 @@
 
 #include "data/data_files.h"
 #include "data/encoding.h"
-#include "data/file_save.h"
 #include "data/settings_file.h"
-#include "data/utf8_check.h"
 #include "link/UDP.h"
 #include "ui/Unit2.h"
 #include "ui/form_style.h"
-#include "ui/startup_notes.h"
 #include "ui/version.h"
 
 namespace {
@@ -71,26 +67,23 @@ TForm1::TForm1(std::ostream& log)
                            Qt::WindowCloseButtonHint),
       m_log(log),
       m_report(QString::fromUtf8(version::kApplicationTitle), log),
-      m_dictionary(data_files::kDictionaryInitial),
-      m_wordList(data_files::kWordListInitial),
-      m_scores(data_files::kScoresInitial),
-      m_settings(data_files::kSettingsInitial),
-      m_phrases(data_files::kPhrasesInitial),
-      m_admins(data_files::kAdminsInitial),
-      Timer1([this] { guardedEntry([this] { Timer1Timer(); }); }),
-      m_game(GameData{m_dictionary, m_wordList, m_scores, m_phrases, m_admins, data_files::kScores},
-             GameSeams{*this, m_random, Timer1, *this, m_clock}) {
+      m_bot(BotSeams{*this, *this, m_report, log}) {
     createControls();
     setTabOrder();
-    m_dictionaryBox = std::make_unique<ListBox>(*Memo1, m_dictionary);
-    m_wordListBox = std::make_unique<ListBox>(*Memo2, m_wordList);
-    m_scoresBox = std::make_unique<ListBox>(*Memo3, m_scores);
-    m_settingsBox = std::make_unique<ListBox>(*Memo4, m_settings);
-    m_phrasesBox = std::make_unique<ListBox>(*Fraz, m_phrases);
-    m_adminsBox = std::make_unique<ListBox>(*Admins, m_admins);
-    for (ListBox* box : {m_dictionaryBox.get(), m_wordListBox.get(), m_scoresBox.get(),
-                         m_settingsBox.get(), m_phrasesBox.get(), m_adminsBox.get()}) {
-        box->showList();
+    m_dictionaryBox = std::make_unique<ListBox>(*Memo1, m_bot.dictionaryList());
+    m_wordListBox = std::make_unique<ListBox>(*Memo2, m_bot.wordList());
+    m_scoresBox = std::make_unique<ListBox>(*Memo3, m_bot.scoreList());
+    m_settingsBox = std::make_unique<ListBox>(*Memo4, m_bot.settingsList());
+    m_phrasesBox = std::make_unique<ListBox>(*Fraz, m_bot.phraseList());
+    m_adminsBox = std::make_unique<ListBox>(*Admins, m_bot.adminList());
+    m_bot.setBeforeEvent([this] { syncBoxes(); });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // The system's query before log-off or shutdown closes the socket.
+        QObject::connect(app, &QGuiApplication::commitDataRequest, this, [this] {
+            if (TUDP* udp = m_bot.endpoint()) {
+                udp->Window().queryEndSession();
+            }
+        });
     }
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -98,7 +91,7 @@ TForm1::TForm1(std::ostream& log)
         move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
     }
 
-    guardedEntry([this] { FormCreate(); });
+    FormCreate();
 }
 
 TForm1::~TForm1() {
@@ -200,7 +193,7 @@ void TForm1::createControls() {
 
     auto onClick = [this](QAbstractButton* b, void (TForm1::*handler)()) {
         QObject::connect(b, &QAbstractButton::clicked, this, [this, handler] {
-            guardedEntry([this, handler] { (this->*handler)(); });
+            m_bot.guardedEntry([this, handler] { (this->*handler)(); });
         });
     };
     onClick(Button1, &TForm1::Button1Click);
@@ -227,92 +220,16 @@ void TForm1::setTabOrder() {
 // ---- start-up and the end
 
 void TForm1::FormCreate() {
-    struct Step {
-        LineList& list;
-        const char* file;
-        ListBox& box;
-        bool& loaded;
-    };
-    const Step steps[] = {
-        {m_dictionary, data_files::kDictionary, *m_dictionaryBox, m_progress.dictionary},
-        {m_wordList, data_files::kWordList, *m_wordListBox, m_progress.wordList},
-        {m_scores, data_files::kScores, *m_scoresBox, m_progress.scores},
-        {m_settings, data_files::kSettings, *m_settingsBox, m_progress.settings},
-        {m_phrases, data_files::kPhrases, *m_phrasesBox, m_progress.phrases},
-        {m_admins, data_files::kAdmins, *m_adminsBox, m_progress.admins},
-    };
-    // A save cut short by a crash or a kill leaves its temporary file; no save runs yet.
-    for (const char* file : {data_files::kDictionary, data_files::kScores, data_files::kSettings,
-                             data_files::kPhrases, data_files::kAdmins}) {
-        file_save::removeLeftovers(file);
+    m_bot.startUp();
+    // What the start-up read in, also when it stopped at a file.
+    for (ListBox* box : {m_dictionaryBox.get(), m_wordListBox.get(), m_scoresBox.get(),
+                         m_settingsBox.get(), m_phrasesBox.get(), m_adminsBox.get()}) {
+        box->showList();
     }
-    std::string shortReads;
-    const auto reportShortReads = [&] {
-        if (!shortReads.empty()) {
-            m_report.report(shortReads);
-        }
-    };
-    for (const Step& step : steps) {
-        try {
-            step.list.Load(step.file);
-        } catch (...) {
-            reportShortReads();
-            throw;
-        }
-        step.loaded = true;
-        step.box.showList();
-        // Read as it stands, but an editor's UTF-8 would give garbage without a word.
-        if (utf8_check::looksLikeUtf8(step.list.Text())) {
-            m_log << utf8_check::conversionHint(step.file) << std::endl;
-        }
-        if (step.list.ShortAt()) {
-            shortReads += shortReads.empty() ? "" : "\n";
-            shortReads += "File \"" + step.list.ShortFile() + "\" holds a zero byte at offset " +
-                          std::to_string(*step.list.ShortAt()) +
-                          ": only the part before it was read, and the bot will not save over the "
-                          "file. Mend the file and restart the bot.";
-        }
-    }
-    reportShortReads();
-    // Now, while nobody waits for an answer, rather than at the first guess.
-    m_game.dictionary().prepare();
-    m_game.scores().prepare();
-
-    ApplySettings(m_settings, *this);
-    m_progress.settingsApplied = true;
-
-    ChatUDP = std::make_unique<TUDP>(m_sockets, m_report);
-    ChatUDP->OnDataReceived = [this](TUDP& Sender, const std::string& Data,
-                                     const std::string& FromIP,
-                                     int Port) { DatReceived(Sender, Data, FromIP, Port); };
-    m_game.setLink(ChatUDP.get());
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        // The system's query before log-off or shutdown closes the socket.
-        QObject::connect(app, &QGuiApplication::commitDataRequest, this, [this] {
-            if (ChatUDP) {
-                ChatUDP->Window().queryEndSession();
-            }
-        });
-    }
-
-    ChatUDP->SetLocalPort(static_cast<std::uint16_t>(portValue()));
-    ChatUDP->Open();
-    if (ChatUDP->Handle() == -1) {
-        // Not in the endpoint's silence: an operator whose bot hears nothing must learn why.
-        m_report.report(startup_notes::listenFailure(ChatUDP->LocalPort(), ChatUDP->OpenError()));
-    } else {
-        m_log << startup_notes::listening(
-                     startup_notes::boundPort(ChatUDP->Handle(), ChatUDP->LocalPort()),
-                     QDir::currentPath().toStdString())
-              << std::endl;
-    }
-
-    m_game.state().UsedWords = " ";
 }
 
 void TForm1::FormDestroy() {
-    m_game.setLink(nullptr);
-    ChatUDP.reset();
+    m_bot.destroyEndpoint();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -321,7 +238,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
-// ---- the general error report
+// ---- what each event reads first
 
 void TForm1::syncBoxes() {
     m_dictionaryBox->syncToList();
@@ -329,28 +246,11 @@ void TForm1::syncBoxes() {
     m_adminsBox->syncToList();
 }
 
-void TForm1::guardedEntry(const std::function<void()>& handler) {
-    platform::guarded(m_report, [&] {
-        syncBoxes();
-        handler();
-    });
-}
-
-void TForm1::DatReceived(TUDP&, const std::string& Data, const std::string& FromIP, int Port) {
-    // The endpoint has entered the guard already.
-    syncBoxes();
-    m_game.DatReceived(Data, FromIP, Port);
-}
-
-void TForm1::Timer1Timer() {
-    m_game.Timer1Timer();
-}
-
 // ---- saving
 
 void TForm1::SaveAll() {
     syncBoxes();
-    StoreSettings(*this, m_settings);
+    StoreSettings(*this, m_bot.settingsList());
     m_settingsBox->showList();
 
     struct Target {
@@ -358,11 +258,12 @@ void TForm1::SaveAll() {
         const char* file;
         bool read;
     };
+    const StartupProgress& read = m_bot.progress();
     const Target targets[] = {
-        {m_phrases, data_files::kPhrases, m_progress.phrases},
-        {m_settings, data_files::kSettings, m_progress.settings && m_progress.settingsApplied},
-        {m_admins, data_files::kAdmins, m_progress.admins},
-        {m_dictionary, data_files::kDictionary, m_progress.dictionary},
+        {m_bot.phraseList(), data_files::kPhrases, read.phrases},
+        {m_bot.settingsList(), data_files::kSettings, read.settings && read.settingsApplied},
+        {m_bot.adminList(), data_files::kAdmins, read.admins},
+        {m_bot.dictionaryList(), data_files::kDictionary, read.dictionary},
     };
     std::string skipped;
     for (const Target& t : targets) {

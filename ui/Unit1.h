@@ -2,20 +2,15 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 
-#include "data/linelist.h"
 #include "data/operator_settings.h"
-#include "game/game.h"
 #include "game/seams.h"
-#include "platform/socket_library.h"
+#include "ui/bot.h"
 #include "ui/error_report.h"
 #include "ui/list_box.h"
-#include "ui/qt_word_timer.h"
-#include "ui/system_clock.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -27,10 +22,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class TForm2;
-class TUDP;
 
-/// The operator's window. It owns every list, the live settings (its fields), the game, the
-/// word timer and the endpoint; creating it runs the start-up sequence.
+/// The operator's window. It owns the bot, whose live settings are its fields; creating it runs
+/// the bot's start-up sequence.
 class TForm1 : public QWidget, public SettingsFields, public GameWindow {
 public:
     /// Reports go to the message box and to log. Start-up reads the working folder.
@@ -54,8 +48,6 @@ public:
     void Button6Click();
     void RadioButton1Click();
     void RadioButton2Click();
-    void DatReceived(TUDP& Sender, const std::string& Data, const std::string& FromIP, int Port);
-    void Timer1Timer();
 
     // OperatorSettings: the widgets' current values, in Windows-1251.
     std::string channel() const override;
@@ -84,24 +76,12 @@ public:
     void showWindow() override;
     void setLastMessage(const std::string& line) override;
 
-    /// Runs one event handler: the boxes' edits reach their lists first, and a failure goes
-    /// to the general error report.
-    void guardedEntry(const std::function<void()>& handler);
-
-    Game& game() { return m_game; }
-    TUDP* endpoint() { return ChatUDP.get(); }
+    /// Every event of the window runs through the bot's guard, after the boxes' edits have
+    /// reached their lists.
+    Bot& bot() { return m_bot; }
     MessageBoxReport& errorReport() { return m_report; }
-    const platform::SocketLibrary& socketLibrary() const { return m_sockets; }
-    QtWordTimer& wordTimer() { return Timer1; }
     /// The box that lists the files a save left alone; none before such a save.
     QMessageBox* notSavedBox() { return m_notSaved.get(); }
-
-    LineList& dictionaryList() { return m_dictionary; }
-    LineList& wordList() { return m_wordList; }
-    LineList& scoreList() { return m_scores; }
-    LineList& settingsList() { return m_settings; }
-    LineList& phraseList() { return m_phrases; }
-    LineList& adminList() { return m_admins; }
 
     // Controls, by their designer names.
     QLabel* Label1;
@@ -152,18 +132,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    /// Which lists start-up loaded, and whether it applied the settings: a save never
-    /// writes initial content over a file that was not read.
-    struct StartupProgress {
-        bool dictionary = false;
-        bool wordList = false;
-        bool scores = false;
-        bool settings = false;
-        bool phrases = false;
-        bool admins = false;
-        bool settingsApplied = false;
-    };
-
     void createControls();
     void setTabOrder();
     void syncBoxes();
@@ -172,21 +140,7 @@ private:
 
     std::ostream& m_log;
     MessageBoxReport m_report;
-    platform::SocketLibrary m_sockets;
-
-    LineList m_dictionary;
-    LineList m_wordList;
-    LineList m_scores;
-    LineList m_settings;
-    LineList m_phrases;
-    LineList m_admins;
-    StartupProgress m_progress;
-
-    LocalClock m_clock;
-    ClockSeededRandom m_random;
-    QtWordTimer Timer1;
-    Game m_game;
-    std::unique_ptr<TUDP> ChatUDP;
+    Bot m_bot;
 
     std::unique_ptr<ListBox> m_dictionaryBox;
     std::unique_ptr<ListBox> m_wordListBox;

@@ -2,16 +2,7 @@
 
 #include <QMessageBox>
 
-#include <ostream>
-
 #include "data/encoding.h"
-
-std::string withFullStop(std::string message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
-        message += '.';
-    }
-    return message;
-}
 
 MessageBoxReport::MessageBoxReport(QString title, std::ostream& log)
     : m_title(std::move(title)), m_log(log) {}
@@ -23,17 +14,7 @@ bool MessageBoxReport::showing() const {
 }
 
 void MessageBoxReport::report(const std::string& message) {
-    const std::string text = encoding::toUtf8(withFullStop(message));
-
-    // One line per report, so that a reader of the stream can tell the reports apart.
-    std::string line = text;
-    for (char& c : line) {
-        if (c == '\r' || c == '\n') {
-            c = ' ';
-        }
-    }
-    m_log << line << std::endl;
-
+    m_log.report(message);
     if (showing()) {
         // A box on screen already: a second one would pile up on a flood of failures.
         ++m_unshown;
@@ -46,6 +27,6 @@ void MessageBoxReport::report(const std::string& message) {
         // A message quotes what it was given (a field, a file name): never as markup.
         m_box->setTextFormat(Qt::PlainText);
     }
-    m_box->setText(QString::fromStdString(text));
+    m_box->setText(QString::fromStdString(encoding::toUtf8(withFullStop(message))));
     m_box->show();
 }

@@ -8,12 +8,9 @@
 #include <string>
 
 #include "platform/error_report.h"
+#include "ui/log_report.h"
 
 class QMessageBox;
-
-/// The message as the report shows it: a "." is added when the message is not empty and its
-/// last byte is greater than "." in byte order.
-std::string withFullStop(std::string message);
 
 /// The general error report on screen: a stop box with the application title, shown without
 /// a nested event loop, so sockets and the timer go on while it is up. At most one box is on
@@ -37,7 +34,7 @@ public:
 
 private:
     QString m_title;
-    std::ostream& m_log;
+    LogReport m_log;
     std::unique_ptr<QMessageBox> m_box;
     std::uint64_t m_unshown = 0;
 };

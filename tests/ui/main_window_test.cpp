@@ -38,8 +38,8 @@ protected:
     /// A channel message from the chat host, handled as the endpoint hands it over.
     void chat(const std::string& nick, const std::string& channel, const std::string& text) {
         const std::string datagram = ChannelMessagePacket({nick, "10.0.0.7", channel, text});
-        form->guardedEntry(
-            [&] { form->DatReceived(*form->endpoint(), datagram, "127.0.0.1", 4000); });
+        form->bot().guardedEntry(
+            [&] { form->bot().DatReceived(*form->bot().endpoint(), datagram, "127.0.0.1", 4000); });
     }
 };
 
@@ -163,8 +163,8 @@ TEST_F(MainWindow, PhrasesAndAdminsShareThePlaceAndKeepTheirEdits) {
     EXPECT_FALSE(form->Label11->isHidden());
     EXPECT_TRUE(form->Fraz->isHidden());
     EXPECT_TRUE(form->Label10->isHidden());
-    EXPECT_EQ(form->adminList().Text(), cp("Модератор\r\nГость\r\n"));
-    EXPECT_EQ(form->phraseList().Text(), cp("фраза 0\r\nфраза 1\r\nфраза 2"));
+    EXPECT_EQ(form->bot().adminList().Text(), cp("Модератор\r\nГость\r\n"));
+    EXPECT_EQ(form->bot().phraseList().Text(), cp("фраза 0\r\nфраза 1\r\nфраза 2"));
 }
 
 // The game reads the lists, not the boxes: an edit must be in the list before any event
@@ -173,16 +173,16 @@ TEST_F(MainWindow, AnEditReachesItsListAtTheNextEvent) {
     form->Button6->click();  // the dictionary box comes into view
     form->Memo1->moveCursor(QTextCursor::End);
     form->Memo1->insertPlainText(QStringLiteral(" слон \u00a0"));
-    const std::string before = form->dictionaryList().Text();
+    const std::string before = form->bot().dictionaryList().Text();
     EXPECT_EQ(before, cp(" кинолог инок кино лог \r\n"));
-    form->guardedEntry([] {});
-    EXPECT_EQ(form->dictionaryList().Text(), cp(" кинолог инок кино лог \r\n слон \u00a0"));
+    form->bot().guardedEntry([] {});
+    EXPECT_EQ(form->bot().dictionaryList().Text(), cp(" кинолог инок кино лог \r\n слон \u00a0"));
 }
 
 TEST_F(MainWindow, TypedTextOutsideTheCodePageBecomesQuestionMarks) {
     form->Admins->setPlainText(QStringLiteral("ник\u263a"));
-    form->guardedEntry([] {});
-    EXPECT_EQ(form->adminList().Text(), cp("ник?"));
+    form->bot().guardedEntry([] {});
+    EXPECT_EQ(form->bot().adminList().Text(), cp("ник?"));
 }
 
 TEST_F(MainWindow, SettingFieldsAreReadLiveInWindows1251) {
@@ -274,8 +274,8 @@ TEST_F(MainWindow, TheLastChannelMessageGoesIntoTheHiddenLine) {
 
 TEST_F(MainWindow, AFailingTickIsReportedAndTheLoopGoesOn) {
     form->Edit2->setText(QStringLiteral("abc"));
-    form->wordTimer().setPeriod(5);
-    form->wordTimer().switchOn();
+    form->bot().wordTimer().setPeriod(5);
+    form->bot().wordTimer().switchOn();
     ASSERT_TRUE(waitUntil([&] { return log.str().find("'abc'") != std::string::npos; }));
     EXPECT_NE(log.str().find("'abc' is not a valid integer value."), std::string::npos);
     EXPECT_TRUE(form->errorReport().showing());
@@ -334,14 +334,14 @@ TEST_F(MainWindow, EveryCaptionFitsItsControl) {
 TEST_F(MainWindow, ABadIntervalFailsEachTickAndTheFirstGoodOneGoesOn) {
     using Clock = QtWordTimer::Clock;
     Clock::time_point now = Clock::now();
-    QtWordTimer& timer = form->wordTimer();
+    QtWordTimer& timer = form->bot().wordTimer();
     timer.setTimeSource([&] { return now; });
     auto advance = [&](std::chrono::milliseconds by) {
         now += by;
         timer.timeMoved();
         QCoreApplication::processEvents();
     };
-    const GameState& game = form->game().state();
+    const GameState& game = form->bot().game().state();
     auto words = [&] { return game.IdleWords; };
 
     form->Edit7->setText(QStringLiteral("100"));

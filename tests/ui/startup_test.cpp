@@ -31,21 +31,21 @@ using namespace std::chrono_literals;
 class Startup : public WindowTest {};
 
 std::string listeningLine(TForm1& w) {
-    return "Listening on UDP port " + std::to_string(boundPort(w.endpoint()->Handle())) +
+    return "Listening on UDP port " + std::to_string(boundPort(w.bot().endpoint()->Handle())) +
            ", data in " + QDir::currentPath().toStdString() + "\n";
 }
 
 TEST_F(Startup, LoadsTheSixFilesAppliesTheSettingsAndListens) {
     TForm1& w = create();
-    ASSERT_NE(w.endpoint(), nullptr);
+    ASSERT_NE(w.bot().endpoint(), nullptr);
     EXPECT_EQ(log.str(), listeningLine(w));
     EXPECT_EQ(QDir::currentPath(), QDir(folder.path()).canonicalPath());
-    EXPECT_EQ(w.dictionaryList().Text(), cp(" кинолог инок кино лог \r\n"));
-    EXPECT_EQ(w.wordList().Text(), cp("кинолог\r\n"));
-    EXPECT_EQ(w.scoreList().Text(), cp("5=Петя\r\n"));
-    EXPECT_EQ(w.settingsList().Text(), settingsWithPort("0"));
-    EXPECT_EQ(w.phraseList().Text(), cp("фраза 0\r\nфраза 1\r\n"));
-    EXPECT_EQ(w.adminList().Text(), cp("Модератор\r\n"));
+    EXPECT_EQ(w.bot().dictionaryList().Text(), cp(" кинолог инок кино лог \r\n"));
+    EXPECT_EQ(w.bot().wordList().Text(), cp("кинолог\r\n"));
+    EXPECT_EQ(w.bot().scoreList().Text(), cp("5=Петя\r\n"));
+    EXPECT_EQ(w.bot().settingsList().Text(), settingsWithPort("0"));
+    EXPECT_EQ(w.bot().phraseList().Text(), cp("фраза 0\r\nфраза 1\r\n"));
+    EXPECT_EQ(w.bot().adminList().Text(), cp("Модератор\r\n"));
     EXPECT_EQ(w.Admins->toPlainText(), QStringLiteral("Модератор\n"));
     // The dictionary box is out of view until it is opened, and costs nothing until then.
     EXPECT_TRUE(w.Memo1->document()->isEmpty());
@@ -57,19 +57,19 @@ TEST_F(Startup, LoadsTheSixFilesAppliesTheSettingsAndListens) {
     EXPECT_TRUE(w.RadioButton2->isChecked());
     EXPECT_TRUE(w.RadioButton3->isChecked());
 
-    ASSERT_NE(w.endpoint(), nullptr);
-    EXPECT_NE(w.endpoint()->Handle(), -1);
-    EXPECT_EQ(w.game().state().UsedWords, " ");
+    ASSERT_NE(w.bot().endpoint(), nullptr);
+    EXPECT_NE(w.bot().endpoint()->Handle(), -1);
+    EXPECT_EQ(w.bot().game().state().UsedWords, " ");
 }
 
 TEST_F(Startup, FormDestroyClosesTheEndpointAndReleasesTheSocketLibrary) {
     TForm1& w = create();
-    ASSERT_TRUE(waitUntil([&] { return w.endpoint()->Connected(); }));
-    EXPECT_EQ(w.socketLibrary().outstanding(), 1);
+    ASSERT_TRUE(waitUntil([&] { return w.bot().endpoint()->Connected(); }));
+    EXPECT_EQ(w.bot().socketLibrary().outstanding(), 1);
     w.FormDestroy();
-    EXPECT_EQ(w.endpoint(), nullptr);
-    EXPECT_EQ(w.socketLibrary().outstanding(), 0);
-    EXPECT_EQ(w.socketLibrary().startups(), 1);
+    EXPECT_EQ(w.bot().endpoint(), nullptr);
+    EXPECT_EQ(w.bot().socketLibrary().outstanding(), 0);
+    EXPECT_EQ(w.bot().socketLibrary().startups(), 1);
 }
 
 TEST_F(Startup, AMissingFileStopsTheStartUpAtItsLoad) {
@@ -95,8 +95,9 @@ TEST_F(Startup, AMissingFileStopsTheStartUpAtItsLoad) {
             std::string(data_files::kDictionaryInitial), std::string(data_files::kWordListInitial),
             std::string(data_files::kScoresInitial),     std::string(data_files::kSettingsInitial),
             std::string(data_files::kPhrasesInitial),    std::string(data_files::kAdminsInitial)};
-        const LineList* lists[] = {&w.dictionaryList(), &w.wordList(),   &w.scoreList(),
-                                   &w.settingsList(),   &w.phraseList(), &w.adminList()};
+        const LineList* lists[] = {&w.bot().dictionaryList(), &w.bot().wordList(),
+                                   &w.bot().scoreList(),      &w.bot().settingsList(),
+                                   &w.bot().phraseList(),     &w.bot().adminList()};
         for (int i = 0; i < 6; ++i) {
             if (i < row.loadedBefore) {
                 EXPECT_NE(lists[i]->Text(), initial[i]) << i;
@@ -109,8 +110,8 @@ TEST_F(Startup, AMissingFileStopsTheStartUpAtItsLoad) {
         EXPECT_EQ(w.Edit5->text(), QStringLiteral("1000"));
         EXPECT_TRUE(w.RadioButton1->isChecked());
         EXPECT_EQ(w.pieces(), Pieces::Neither);
-        EXPECT_EQ(w.endpoint(), nullptr);
-        EXPECT_EQ(w.game().state().UsedWords, "");
+        EXPECT_EQ(w.bot().endpoint(), nullptr);
+        EXPECT_EQ(w.bot().game().state().UsedWords, "");
     }
 }
 
@@ -219,9 +220,9 @@ TEST_F(Startup, ANonIntegerPortLeavesTheEndpointClosedAndTheWordsEmpty) {
     folder.write("settings.txt", settingsWithPort(""));
     TForm1& w = create();
     EXPECT_EQ(log.str(), "'' is not a valid integer value.\n");
-    ASSERT_NE(w.endpoint(), nullptr);
-    EXPECT_EQ(w.endpoint()->Handle(), -1);
-    EXPECT_EQ(w.game().state().UsedWords, "");
+    ASSERT_NE(w.bot().endpoint(), nullptr);
+    EXPECT_EQ(w.bot().endpoint()->Handle(), -1);
+    EXPECT_EQ(w.bot().game().state().UsedWords, "");
     EXPECT_TRUE(w.errorReport().showing());
 }
 
@@ -233,8 +234,8 @@ TEST_F(Startup, ThePortIsTakenModulo65536) {
         TForm1 w(ownLog);
         EXPECT_EQ(ownLog.str(), listeningLine(w));
         EXPECT_EQ(ownLog.str().find("port 0,"), std::string::npos);
-        EXPECT_EQ(w.endpoint()->LocalPort(), 0);
-        EXPECT_NE(w.endpoint()->Handle(), -1);
+        EXPECT_EQ(w.bot().endpoint()->LocalPort(), 0);
+        EXPECT_NE(w.bot().endpoint()->Handle(), -1);
     }
 }
 
@@ -251,8 +252,8 @@ TEST_F(Startup, APortInUseIsReportedOnceAndTheBotGoesOn) {
 
     EXPECT_EQ(log.str(),
               "Cannot listen on UDP port " + std::to_string(taken) + ": Address already in use.\n");
-    EXPECT_EQ(w.endpoint()->Handle(), -1);
-    EXPECT_EQ(w.game().state().UsedWords, " ");
+    EXPECT_EQ(w.bot().endpoint()->Handle(), -1);
+    EXPECT_EQ(w.bot().game().state().UsedWords, " ");
     runLoopFor(50ms);
     EXPECT_EQ(log.str().find('\n'), log.str().size() - 1);
 }
@@ -272,7 +273,7 @@ TEST_F(Startup, WarnsOfDataFilesThatLookLikeUtf8) {
                              "Admins.txt' > converted.txt && "
                              "mv converted.txt 'Admins.txt'\n" +
                              listeningLine(w));
-    EXPECT_EQ(w.adminList().Text(), "Модератор\r\n");
+    EXPECT_EQ(w.bot().adminList().Text(), "Модератор\r\n");
     EXPECT_FALSE(w.errorReport().showing());
 }
 
@@ -288,11 +289,11 @@ TEST(ListenFailure, ShowsTheWayOutOfAPortBelow1024) {
 // With no display nobody closes a report box, so the bot must go on answering under it.
 TEST_F(Startup, AFloodOfBadDatagramsKeepsOneBoxAndTheBotAnswering) {
     TForm1& w = create();
-    const std::uint16_t port = boundPort(w.endpoint()->Handle());
+    const std::uint16_t port = boundPort(w.bot().endpoint()->Handle());
     LoopbackSocket peer;
     // The first datagram fixes the chat host; an empty one then fails at its type.
     ASSERT_TRUE(peer.sendTo(port, PackInt(1)));
-    ASSERT_TRUE(waitUntil([&] { return w.game().state().PeerKnown; }));
+    ASSERT_TRUE(waitUntil([&] { return w.bot().game().state().PeerKnown; }));
     for (int i = 0; i < 200; ++i) {
         ASSERT_TRUE(peer.sendTo(port, ""));
     }
@@ -362,7 +363,7 @@ TEST_F(Startup, AFileReadShortIsReportedAndNeverSavedOver) {
         << log.str();
     ASSERT_NE(w.errorReport().box(), nullptr);
     EXPECT_TRUE(w.errorReport().box()->isVisible());
-    EXPECT_NE(w.endpoint(), nullptr) << "the start-up goes on";
+    EXPECT_NE(w.bot().endpoint(), nullptr) << "the start-up goes on";
 
     w.errorReport().box()->hide();
     w.Admins->setPlainText(QStringLiteral("Новый"));
@@ -392,7 +393,7 @@ namespace {
 TEST_F(Startup, OrdersTheScoreTableInMemoryAndLeavesTheFile) {
     folder.write("scores.txt", cp("1=Аня\r\n5=Петя\r\n3=Боб\r\n"));
     TForm1& w = create();
-    EXPECT_EQ(w.scoreList().Text(), cp("5=Петя\r\n3=Боб\r\n1=Аня\r\n"));
+    EXPECT_EQ(w.bot().scoreList().Text(), cp("5=Петя\r\n3=Боб\r\n1=Аня\r\n"));
     EXPECT_EQ(folder.read("scores.txt"), cp("1=Аня\r\n5=Петя\r\n3=Боб\r\n"));
 }
 

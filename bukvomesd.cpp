@@ -1,0 +1,67 @@
+// The bot without a window, for servers: the window program's start-up in the folder it is
+// started in, with the settings as the file holds them and the general error report on
+// standard error, then the event loop until a stop signal. A start-up that stopped (a missing
+// file, a port it cannot open) ends it with status 1, so that a service manager sees it.
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstring>
+#include <iostream>
+
+#include "data/operator_settings.h"
+#include "game/seams.h"
+#include "platform/quit_on_signal.h"
+#include "ui/bot.h"
+#include "ui/log_report.h"
+#include "ui/version.h"
+
+namespace {
+
+/// With no window, the owner's «!скрыть» and «!показать» have nothing to hide or show, and
+/// the last message has no field to go to.
+class NoWindow : public GameWindow {
+public:
+    void hideWindow() override {}
+    void showWindow() override {}
+    void setLastMessage(const std::string&) override {}
+};
+
+constexpr const char* kUsage =
+    "usage: bukvomesd\n"
+    "Runs the Bukvomes bot with no window in the current folder, which holds its six data\n"
+    "files. Reports go to standard error; SIGINT, SIGTERM or SIGHUP end it. Exit status 1:\n"
+    "the start-up stopped (a missing file, a port it cannot open).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "bukvomesd " << version::kProductVersion << "\n";
+        return 0;
+    }
+    if (argc > 1) {
+        std::cerr << "bukvomesd: it takes no arguments, only its working folder\n" << kUsage;
+        return 2;
+    }
+    // Before any thread exists, so that every thread leaves these signals to the loop.
+    QuitOnSignal::blockSignals();
+    // A reader of the report lines that goes away must not take the bot with it.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(version::kFileVersion));
+    QuitOnSignal quitOnSignal;
+
+    PlainSettings settings;
+    NoWindow window;
+    LogReport report(std::cerr);
+    Bot bot(BotSeams{settings, window, report, std::cerr});
+    if (!bot.startUp()) {
+        return 1;
+    }
+    return QCoreApplication::exec();
+}
