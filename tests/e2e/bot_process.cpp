@@ -5,9 +5,18 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+#include <ostream>
 #include <stdexcept>
 
-BotProcess::BotProcess() {
+std::string nameOf(BotProgram program) {
+    return program == BotProgram::Window ? "bukvomes" : "bukvomesd";
+}
+
+void PrintTo(BotProgram program, std::ostream* os) {
+    *os << nameOf(program);
+}
+
+BotProcess::BotProcess(BotProgram program) : m_program(program) {
     if (!m_dir.isValid() || !m_runtimeDir.isValid()) {
         throw std::runtime_error("cannot make a temporary folder");
     }
@@ -59,7 +68,16 @@ std::string BotProcess::readFile(const std::string& name) const {
 
 void BotProcess::start() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const char* binary = BUKVOMES_BINARY;
+    if (m_program == BotProgram::Window) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        binary = BUKVOMESD_BINARY;
+        // Nothing of a display: the bot without a window must not need one.
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            env.remove(QString::fromUtf8(name));
+        }
+    }
     // A sanitizer report must fail the run even when the bot otherwise ends well.
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("exitcode=86:detect_leaks=1"));
     env.insert(QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("halt_on_error=1:exitcode=87"));
@@ -67,10 +85,10 @@ void BotProcess::start() {
     m_process.setProcessEnvironment(env);
     m_process.setReadChannel(QProcess::StandardError);
     m_process.setWorkingDirectory(m_dir.path());
-    m_process.setProgram(QStringLiteral(BUKVOMES_BINARY));
+    m_process.setProgram(QString::fromUtf8(binary));
     m_process.start();
     if (!m_process.waitForStarted(10000)) {
-        throw std::runtime_error("cannot start " BUKVOMES_BINARY);
+        throw std::runtime_error(std::string("cannot start ") + binary);
     }
 }
 
@@ -88,7 +106,11 @@ bool BotProcess::waitForError(const std::string& text, std::chrono::milliseconds
 
 int BotProcess::stop() {
     m_process.terminate();
-    if (!m_process.waitForFinished(30000)) {
+    return waitForExit(std::chrono::seconds(30));
+}
+
+int BotProcess::waitForExit(std::chrono::milliseconds wait) {
+    if (!m_process.waitForFinished(static_cast<int>(wait.count()))) {
         m_process.kill();
         m_process.waitForFinished(5000);
         return -1;

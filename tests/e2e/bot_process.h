@@ -5,13 +5,22 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
-/// The real bot program, started in a temporary working folder with the given data files
-/// on the offscreen platform.
+/// The two programs that run the bot: the window program and the bot without a window.
+enum class BotProgram { Window, Daemon };
+/// The program's file name, "bukvomes" or "bukvomesd".
+std::string nameOf(BotProgram program);
+/// For the tests' names and messages.
+void PrintTo(BotProgram program, std::ostream* os);
+
+/// A real bot program of this build tree, started in a temporary working folder with the
+/// given data files: the window program on the offscreen platform, the other with no display
+/// platform at all.
 class BotProcess {
 public:
-    BotProcess();
+    explicit BotProcess(BotProgram program);
     ~BotProcess();
 
     /// The folder the bot works in; its files are written before start().
@@ -29,8 +38,12 @@ public:
     /// Asks the bot to end as an operator's Ctrl+C does; its exit code, -1 when it crashed
     /// or had to be killed.
     int stop();
+    /// Waits for the bot to end by itself; its exit code, -1 when it crashed or was still
+    /// running at the deadline (it is then killed).
+    int waitForExit(std::chrono::milliseconds wait);
 
 private:
+    BotProgram m_program;
     QTemporaryDir m_dir;
     QTemporaryDir m_runtimeDir;
     QProcess m_process;

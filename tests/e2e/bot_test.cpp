@@ -26,7 +26,9 @@ std::string settingsFile(std::uint16_t port, const std::string& portText = "") {
            "!Start=false\r\n!Stop=false\r\n!Stat=false\r\n!Sled=false\r\n";
 }
 
-class BotTest : public ::testing::Test {
+/// Each case runs against both programs of the bot: they must send the same packets and
+/// write the same files.
+class BotTest : public ::testing::TestWithParam<BotProgram> {
 protected:
     void writeFixture(const std::string& portText = "") {
         std::string phrases;
@@ -35,7 +37,7 @@ protected:
         }
         bot.writeFile("slova.txt", cp(" кино \r\n инок \r\n лог \r\n"));
         bot.writeFile("spisok.txt", cp("кинолог\r\n"));
-        bot.writeFile("scores.txt", "");
+        bot.writeFile("scores.txt", scores);
         bot.writeFile("settings.txt", settingsFile(port, portText));
         bot.writeFile("Fraz.txt", phrases);
         bot.writeFile("Admins.txt", "");
@@ -77,13 +79,25 @@ protected:
         return out;
     }
 
+    /// After a start-up that stopped, the window program stays open until it is asked to end;
+    /// the bot without a window ends by itself with status 1, so that a service manager sees
+    /// the failure.
+    void expectEndAfterAStoppedStartUp() {
+        if (GetParam() == BotProgram::Window) {
+            EXPECT_EQ(bot.stop(), 0) << bot.errors();
+        } else {
+            EXPECT_EQ(bot.waitForExit(30s), 1) << bot.errors();
+        }
+    }
+
     std::uint16_t port = freeUdpPort();
     std::string channel = cp("слова");
-    BotProcess bot;
+    std::string scores;
+    BotProcess bot{GetParam()};
     LoopbackSocket host;
 };
 
-TEST_F(BotTest, PlaysAGame) {
+TEST_P(BotTest, PlaysAGame) {
     writeFixture();
     bot.start();
     ASSERT_TRUE(waitUntilListening()) << bot.errors();
@@ -103,7 +117,7 @@ TEST_F(BotTest, PlaysAGame) {
               "Listening on UDP port " + std::to_string(port) + ", data in " + bot.folder() + "\n");
 }
 
-TEST_F(BotTest, ReportsAMissingDataFileAndStaysDeaf) {
+TEST_P(BotTest, ReportsAMissingDataFileAndStaysDeaf) {
     writeFixture();
     ::unlink((bot.folder() + "/Admins.txt").c_str());
     bot.start();
@@ -112,18 +126,18 @@ TEST_F(BotTest, ReportsAMissingDataFileAndStaysDeaf) {
         << bot.errors();
     // No endpoint after a failed load: its port is free, and the bot never says it listens.
     EXPECT_NO_THROW(LoopbackSocket{port});
-    EXPECT_EQ(bot.stop(), 0) << bot.errors();
+    expectEndAfterAStoppedStartUp();
     EXPECT_EQ(bot.errors().find("Listening"), std::string::npos) << bot.errors();
 }
 
-TEST_F(BotTest, ReportsAPortThatIsNoNumber) {
+TEST_P(BotTest, ReportsAPortThatIsNoNumber) {
     writeFixture("abc");
     bot.start();
     EXPECT_TRUE(bot.waitForError("'abc' is not a valid integer value.\n", 30s)) << bot.errors();
-    EXPECT_EQ(bot.stop(), 0) << bot.errors();
+    expectEndAfterAStoppedStartUp();
 }
 
-TEST_F(BotTest, ReportsAPortThatIsTaken) {
+TEST_P(BotTest, ReportsAPortThatIsTaken) {
     const int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -134,10 +148,31 @@ TEST_F(BotTest, ReportsAPortThatIsTaken) {
     EXPECT_TRUE(bot.waitForError(
         "Cannot listen on UDP port " + std::to_string(port) + ": Address already in use.\n", 30s))
         << bot.errors();
-    EXPECT_EQ(bot.stop(), 0) << bot.errors();
+    expectEndAfterAStoppedStartUp();
     // The box makes the offscreen platform say it cannot pass on size hints; nobody needs that.
     EXPECT_EQ(bot.errors().find("propagateSizeHints"), std::string::npos) << bot.errors();
     ::close(taken);
 }
+
+// A skip does not sort: the first change after a start, when it is a skip, saves the lines in
+// the order they were read, with only the skipper's line changed or added.
+TEST_P(BotTest, AFirstSkipAfterAStartSavesTheLinesInTheOrderTheyWereRead) {
+    scores = cp("4=Боб\r\n12=Петя\r\n5=Ваня\r\n9=БОБ\r\n");
+    writeFixture();
+    bot.start();
+    ASSERT_TRUE(waitUntilListening()) << bot.errors();
+
+    post("2", "!старт");
+    EXPECT_EQ(post("2", "!след"),
+              (std::vector<std::string>{say("2 -10P10"), say("P11 [url]кинолог[/url]")}));
+    EXPECT_EQ(bot.readFile("scores.txt"), scores + "-10=2\r\n");
+    // The next guess sorts the table, and its save writes that order.
+    EXPECT_EQ(post("Ваня", "инок"), (std::vector<std::string>{say("ВаняP32! Ваня всего 7P43P5")}));
+    EXPECT_EQ(bot.readFile("scores.txt"), cp("12=Петя\r\n9=БОБ\r\n7=Ваня\r\n4=Боб\r\n-10=2\r\n"));
+    EXPECT_EQ(bot.stop(), 0) << bot.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bots, BotTest, ::testing::Values(BotProgram::Window, BotProgram::Daemon),
+                         [](const auto& info) { return nameOf(info.param); });
 
 }  // namespace

@@ -83,7 +83,8 @@ private:
     QProcess m_process;
 };
 
-class ChatHostTest : public ::testing::Test {
+/// Against both programs of the bot.
+class ChatHostTest : public ::testing::TestWithParam<BotProgram> {
 protected:
     void SetUp() override {
         for (const char* name :
@@ -123,7 +124,7 @@ protected:
 
     std::uint16_t botPort = freeUdpPort();
     std::uint16_t hostPort = freeUdpPort();
-    BotProcess bot;
+    BotProcess bot{GetParam()};
     LineList phrases;
     std::string settings;
     ChatHostProcess host;
@@ -144,7 +145,7 @@ std::string findGuess(const std::string& word) {
     return {};
 }
 
-TEST_F(ChatHostTest, PlaysAGameOnTheShippedData) {
+TEST_P(ChatHostTest, PlaysAGameOnTheShippedData) {
     startBot();
     host.start(hostArguments());
     host.type("!старт");
@@ -175,7 +176,7 @@ TEST_F(ChatHostTest, PlaysAGameOnTheShippedData) {
 // The echo of the bot's own announcement teaches it its address: from then on a message from
 // that address is no play, and the idle stop comes on time. Here the player shares the bot's
 // address, so the player's next message is what shows the lesson was learned.
-TEST_F(ChatHostTest, LearnsItsOwnAddressFromTheEcho) {
+TEST_P(ChatHostTest, LearnsItsOwnAddressFromTheEcho) {
     settings = replaced(settings, "Interval=60", "Interval=2");
     settings = replaced(settings, "SlovDoOstanov=5", "SlovDoOstanov=1");
     startBot();
@@ -205,5 +206,9 @@ TEST_F(ChatHostTest, LearnsItsOwnAddressFromTheEcho) {
     EXPECT_EQ(host.finish(), 0);
     EXPECT_EQ(bot.stop(), 0) << bot.errors();
 }
+
+INSTANTIATE_TEST_SUITE_P(Bots, ChatHostTest,
+                         ::testing::Values(BotProgram::Window, BotProgram::Daemon),
+                         [](const auto& info) { return nameOf(info.param); });
 
 }  // namespace

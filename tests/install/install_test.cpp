@@ -77,7 +77,7 @@ protected:
 
 TEST_F(DesktopInstall, PutsEveryProgramAndTheShippedDataInPlace) {
     for (const char* program :
-         {"bukvomes", "bukvomes-desktop", "chathost", "wordlist", "ircbridge"}) {
+         {"bukvomes", "bukvomesd", "bukvomes-desktop", "chathost", "wordlist", "ircbridge"}) {
         SCOPED_TRACE(program);
         EXPECT_TRUE(QFileInfo(installed(QStringLiteral("bin/") + QString::fromUtf8(program)))
                         .isExecutable());
@@ -245,7 +245,7 @@ TEST_F(DesktopInstall, TheServiceUnitsNameTheInstalledProgramsAndSystemdAcceptsT
     const std::string bot =
         readFile(installed(QStringLiteral("lib/systemd/system/bukvomes@.service")));
     EXPECT_NE(
-        bot.find("\nExecStart=" + installed(QStringLiteral("bin/bukvomes")).toStdString() + "\n"),
+        bot.find("\nExecStart=" + installed(QStringLiteral("bin/bukvomesd")).toStdString() + "\n"),
         std::string::npos);
     EXPECT_NE(
         bot.find("\nExecStartPre=" +

@@ -27,8 +27,9 @@ const std::string kChannel = "#слова";
 const std::string kCredits =
     "Игра \"Буквомес\" v2.3. Разработчики ZUR и Mirtel. Автор идеи tovrik48";
 
-/// The real bot in a working folder made as its service makes it: one word to give, a small
-/// dictionary, the shipped rest, and the channel and port of the instance.
+/// The real bot, the program its service runs, in a working folder made as the service makes
+/// it: one word to give, a small dictionary, the shipped rest, and the channel and port of the
+/// instance.
 class Bot {
 public:
     explicit Bot(const std::string& scores = "") {
@@ -50,7 +51,7 @@ public:
         bot.start();
     }
     std::uint16_t port = freeUdpPort();
-    BotProcess bot;
+    BotProcess bot{BotProgram::Daemon};
 };
 
 /// The bridge program with the given options after the server, channel and bot.
