@@ -163,8 +163,9 @@ void BM_AcceptedGuess(benchmark::State& state) {
     fs::remove_all(folder);
 }
 
-// Start-up loads the table and, while nobody waits, indexes and orders it (range 1 = 1);
-// range 1 = 0 leaves that to the first guess, as a table changed under a running bot would.
+// Start-up loads the table and, while nobody waits, indexes it and works out its order, which
+// the first guess's Sort then applies (range 1 = 1); range 1 = 0 leaves all of it to the first
+// guess, as a table changed under a running bot would.
 void BM_FirstGuessAfterLoad(benchmark::State& state) {
     const fs::path folder = freshFolder("bench-first-");
     const fs::path file = folder / "scores.txt";
@@ -190,7 +191,8 @@ void BM_FirstGuessAfterLoad(benchmark::State& state) {
     fs::remove_all(folder);
 }
 
-// What start-up spends on that: loading the unsorted table, indexing and ordering it.
+// What start-up spends on that: loading the unsorted table, indexing it and working out its
+// order.
 void BM_LoadAndPrepare(benchmark::State& state) {
     const fs::path folder = freshFolder("bench-load-");
     const fs::path file = folder / "scores.txt";

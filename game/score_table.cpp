@@ -273,7 +273,13 @@ void ScoreTable::Sort() {
         return;
     }
     keepSaved();
-    const std::vector<std::uint32_t> order = stableOrder(m_keys);
+    std::vector<std::uint32_t> order;
+    if (m_prepared && m_prepared->revision == m_revision) {
+        order = std::move(m_prepared->order);
+    } else {
+        order = stableOrder(m_keys);
+    }
+    m_prepared.reset();
     m_lines.Reorder(order);
     std::vector<std::int64_t> keys(order.size());
     std::vector<std::uint32_t> players(order.size());
@@ -296,7 +302,10 @@ void ScoreTable::Sort() {
 
 void ScoreTable::prepare() {
     refresh();
-    Sort();
+    m_prepared.reset();
+    if (!std::is_sorted(m_keys.begin(), m_keys.end(), std::greater<>())) {
+        m_prepared = PreparedOrder{m_revision, stableOrder(m_keys)};
+    }
 }
 
 std::vector<ScoreTable::Entry> ScoreTable::entries() const {

@@ -42,8 +42,9 @@ public:
     /// order, malformed lines last. Memory only: the next Wri saves it.
     void Sort();
 
-    /// Indexes and orders the table now, at start-up, rather than at the first guess, which
-    /// would do the same: the first Sort of a big table in file order is its one costly pass.
+    /// Indexes the table and works out its order now, at start-up, rather than at the first
+    /// guess: the first Sort of a big table in file order is its one costly pass. The lines
+    /// keep their order until a Sort; the order worked out waits for it.
     void prepare();
 
     /// The sound lines in table order.
@@ -84,4 +85,11 @@ private:
     mutable std::vector<Slot> m_slots;
 
     mutable std::optional<LineList> m_saved;  // the table as last saved, while it differs
+
+    // The order prepare worked out, for the list at that revision.
+    struct PreparedOrder {
+        std::uint64_t revision = 0;
+        std::vector<std::uint32_t> order;
+    };
+    std::optional<PreparedOrder> m_prepared;
 };

@@ -117,6 +117,31 @@ TEST_F(ScoreTableTest, RandomTablesSortAsAStableSortAndFindEveryPlayer) {
     }
 }
 
+// Start-up prepares the ordering of a table read in file order; the lines keep that order
+// until a Sort, whatever comes between, and the Sort orders the list as it is by then.
+TEST_F(ScoreTableTest, PrepareLeavesTheLinesInTheirOrderUntilASort) {
+    const std::string read = cp("4=Боб\r\n12=Петя\r\n5=Ваня\r\n9=БОБ\r\n");
+    ScoreTable& t = game->scores();
+    scores.SetText(read);
+    t.prepare();
+    EXPECT_EQ(scores.Text(), read);
+    t.Sort();
+    EXPECT_EQ(scores.Text(), cp("12=Петя\r\n9=БОБ\r\n5=Ваня\r\n4=Боб\r\n"));
+
+    scores.SetText(read);
+    t.prepare();
+    t.Wri("2", -10);  // a skip: no Sort
+    EXPECT_EQ(savedScores(), read + "-10=2\r\n");
+    t.Sort();
+    EXPECT_EQ(scores.Text(), cp("12=Петя\r\n9=БОБ\r\n5=Ваня\r\n4=Боб\r\n-10=2\r\n"));
+
+    scores.SetText(read);
+    t.prepare();
+    scores.SetText(cp("1=Аня\r\n2=Оля\r\n"));  // changed from outside
+    t.Sort();
+    EXPECT_EQ(scores.Text(), cp("2=Оля\r\n1=Аня\r\n"));
+}
+
 // Sorted last, a blank line becomes the text's final line break and the table one line
 // shorter; the index must follow, or the next player's points land on the wrong line.
 TEST_F(ScoreTableTest, ABlankLineSortedLastLeavesEveryScoreRight) {

@@ -389,12 +389,12 @@ TEST_F(Startup, LeftoversOfSavesCutShortAreRemovedAndNothingElse) {
 
 namespace {
 
-// The first guess must not wait for ordering a big table: start-up orders it, in memory only.
-TEST_F(Startup, OrdersTheScoreTableInMemoryAndLeavesTheFile) {
+// Start-up prepares the first guess's ordering, but only a guess or «!стат» may order the
+// lines: a skip, which does not sort, saves them in the order they were read.
+TEST_F(Startup, KeepsTheScoreTableInTheOrderItWasRead) {
     folder.write("scores.txt", cp("1=Аня\r\n5=Петя\r\n3=Боб\r\n"));
     TForm1& w = create();
-    EXPECT_EQ(w.bot().scoreList().Text(), cp("5=Петя\r\n3=Боб\r\n1=Аня\r\n"));
-    EXPECT_EQ(folder.read("scores.txt"), cp("1=Аня\r\n5=Петя\r\n3=Боб\r\n"));
+    EXPECT_EQ(w.bot().scoreList().Text(), cp("1=Аня\r\n5=Петя\r\n3=Боб\r\n"));
 }
 
 }  // namespace
