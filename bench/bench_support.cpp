@@ -58,6 +58,10 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
+std::string shippedFile(std::string_view name) {
+    return readFile((fs::path(BUKVOMES_DEFAULTS) / name).string());
+}
+
 std::uintmax_t prepareWorkFolder(const Folder& folder, std::uint16_t port,
                                  const std::string* dictionary, const std::string* wordList) {
     const fs::path defaults = BUKVOMES_DEFAULTS;

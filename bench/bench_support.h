@@ -36,6 +36,9 @@ private:
 void writeFile(const std::string& path, std::string_view bytes);
 std::string readFile(const std::string& path);
 
+/// A file of defaults/, the shipped data.
+std::string shippedFile(std::string_view name);
+
 /// The six data files of defaults/ in the folder, listening on the port; a dictionary or a
 /// word list given here replaces the shipped one. The result is the six files' total size.
 std::uintmax_t prepareWorkFolder(const Folder& folder, std::uint16_t port,
