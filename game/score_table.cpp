@@ -276,11 +276,12 @@ void ScoreTable::Sort() {
     std::vector<std::uint32_t> order;
     if (m_prepared && m_prepared->revision == m_revision) {
         order = std::move(m_prepared->order);
+        m_lines = std::move(m_prepared->lines);
     } else {
         order = stableOrder(m_keys);
+        m_lines.Reorder(order);
     }
     m_prepared.reset();
-    m_lines.Reorder(order);
     std::vector<std::int64_t> keys(order.size());
     std::vector<std::uint32_t> players(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -304,7 +305,8 @@ void ScoreTable::prepare() {
     refresh();
     m_prepared.reset();
     if (!std::is_sorted(m_keys.begin(), m_keys.end(), std::greater<>())) {
-        m_prepared = PreparedOrder{m_revision, stableOrder(m_keys)};
+        m_prepared = PreparedOrder{m_revision, stableOrder(m_keys), m_lines};
+        m_prepared->lines.Reorder(m_prepared->order);
     }
 }
 

@@ -42,9 +42,9 @@ public:
     /// order, malformed lines last. Memory only: the next Wri saves it.
     void Sort();
 
-    /// Indexes the table and works out its order now, at start-up, rather than at the first
+    /// Indexes the table and orders a copy of it now, at start-up, rather than at the first
     /// guess: the first Sort of a big table in file order is its one costly pass. The lines
-    /// keep their order until a Sort; the order worked out waits for it.
+    /// keep their order until a Sort, which takes the ordered copy.
     void prepare();
 
     /// The sound lines in table order.
@@ -86,10 +86,11 @@ private:
 
     mutable std::optional<LineList> m_saved;  // the table as last saved, while it differs
 
-    // The order prepare worked out, for the list at that revision.
+    // What prepare worked out for the list at that revision: the order, and the lines in it.
     struct PreparedOrder {
         std::uint64_t revision = 0;
         std::vector<std::uint32_t> order;
+        LineList lines;
     };
     std::optional<PreparedOrder> m_prepared;
 };
