@@ -51,7 +51,9 @@ public:
     virtual void setAdminsOnly(AdminFlag flag, bool value) = 0;
 };
 
-/// Plain fields with the window's values at start, before any settings file is applied.
+/// Plain fields with the window's values at start, before any settings file is applied: the
+/// live settings of the bot without a window, which start-up fills from the settings file, and
+/// of the game's tests.
 class PlainSettings : public SettingsFields {
 public:
     std::string channelText = "\xF1\xEB\xEE\xE2\xE0";  // "слова"
