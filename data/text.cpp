@@ -7,10 +7,10 @@
 namespace text {
 namespace {
 
-std::array<char, 256> buildUpperTable() {
-    std::array<char, 256> table{};
+std::array<unsigned char, 256> buildUpperTable() {
+    std::array<unsigned char, 256> table{};
     for (int b = 0; b < 256; ++b) {
-        table[b] = static_cast<char>(b);
+        table[b] = static_cast<unsigned char>(b);
     }
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
@@ -20,7 +20,7 @@ std::array<char, 256> buildUpperTable() {
             continue;
         }
         if (const auto byte = encoding::byteOf(up)) {
-            table[b] = *byte;
+            table[b] = static_cast<unsigned char>(*byte);
         }
     }
     return table;
@@ -28,13 +28,13 @@ std::array<char, 256> buildUpperTable() {
 
 }  // namespace
 
-const std::array<char, 256>& upperTable() {
-    static const std::array<char, 256> table = buildUpperTable();
+const std::array<unsigned char, 256>& upperTable() {
+    static const std::array<unsigned char, 256> table = buildUpperTable();
     return table;
 }
 
 char upperChar(char c) {
-    return upperTable()[static_cast<unsigned char>(c)];
+    return static_cast<char>(upperTable()[static_cast<unsigned char>(c)]);
 }
 
 std::string upper(std::string_view s) {
@@ -69,8 +69,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
+    const auto& upper = upperTable();
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upperChar(a[i]) != upperChar(b[i])) {
+        if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])]) {
             return false;
         }
     }

@@ -11,40 +11,6 @@
 
 namespace {
 
-const std::array<unsigned char, 256>& upperTable() {
-    static const std::array<unsigned char, 256> table = [] {
-        std::array<unsigned char, 256> t{};
-        for (std::size_t c = 0; c < t.size(); ++c) {
-            t[c] = static_cast<unsigned char>(text::upperChar(static_cast<char>(c)));
-        }
-        return t;
-    }();
-    return table;
-}
-
-// FNV-1a over the upper-case bytes, then a finish: FNV leaves the high bits, which pick the
-// slot, poorly mixed.
-constexpr std::uint64_t kHashStart = 0xcbf29ce484222325u;
-
-std::uint64_t hashStep(std::uint64_t h, unsigned char upperByte) {
-    return (h ^ upperByte) * 0x100000001b3u;
-}
-
-std::uint64_t hashFinish(std::uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdu;
-    h ^= h >> 33;
-    return h;
-}
-
-std::uint64_t hashIgnoringCase(std::string_view word, const unsigned char* upper) {
-    std::uint64_t h = kHashStart;
-    for (const char c : word) {
-        h = hashStep(h, upper[static_cast<unsigned char>(c)]);
-    }
-    return hashFinish(h);
-}
-
 /// Whether the run at start is the word, ignoring case. No indexed word holds a space, so the
 /// word's bytes followed by a space are the whole run.
 bool runIs(std::string_view text, std::size_t start, std::string_view word,
@@ -64,7 +30,7 @@ bool runIs(std::string_view text, std::size_t start, std::string_view word,
 /// " " + word + " " in the text, ignoring case, without a copy of the text.
 bool searchIgnoringCase(std::string_view text, std::string_view word) {
     const std::string needle = " " + text::upper(word) + " ";
-    const auto& upper = upperTable();
+    const auto& upper = text::upperTable();
     std::size_t at = text.find(' ');
     while (at != std::string_view::npos && text.size() - at >= needle.size()) {
         std::size_t k = 1;
@@ -92,17 +58,17 @@ std::size_t slotsFor(std::size_t words) {
 template <typename F>
 void forEachRun(std::string_view text, const unsigned char* upper, F f) {
     std::size_t start = std::string_view::npos;  // none before the first space
-    std::uint64_t h = kHashStart;
+    std::uint64_t h = text::kHashStart;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == ' ') {
             if (start < i) {
-                f(start, i, hashFinish(h));
+                f(start, i, text::hashFinish(h));
             }
             start = i + 1;
-            h = kHashStart;
+            h = text::kHashStart;
         } else {
-            h = hashStep(h, upper[c]);
+            h = text::hashStep(h, upper[c]);
         }
     }
 }
@@ -127,7 +93,7 @@ std::size_t slotOf(std::uint64_t hash, std::size_t slots) {
 
 }  // namespace
 
-Dictionary::Dictionary(const LineList& list) : m_list(list), m_upper(upperTable().data()) {}
+Dictionary::Dictionary(const LineList& list) : m_list(list), m_upper(text::upperTable().data()) {}
 
 bool Dictionary::Contains(std::string_view word) const {
     prepare();
@@ -136,7 +102,7 @@ bool Dictionary::Contains(std::string_view word) const {
         // A word with spaces inside spans several runs; such guesses are rare.
         return searchIgnoringCase(text, word);
     }
-    const std::size_t slot = findSlot(text, word, hashIgnoringCase(word, m_upper));
+    const std::size_t slot = findSlot(text, word, text::hashIgnoringCase(word));
     return m_slots[slot] != 0;
 }
 
@@ -228,7 +194,7 @@ void Dictionary::grow(std::string_view text) const {
         if (entry != 0) {
             const std::size_t start = entry >> m_tagBits;
             const std::size_t end = text.find(' ', start);
-            insert(text, start, end, hashIgnoringCase(text.substr(start, end - start), m_upper));
+            insert(text, start, end, text::hashIgnoringCase(text.substr(start, end - start)));
         }
     }
 }

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "data/linelist.h"
+#include "game/score_index.h"
 
 /// The score table, one "score=nick" line per player, saved to its file after every change.
 /// A line whose score part does not convert, or that has no "=", is kept as it stands but
 /// belongs to nobody and takes no part in ordering or standings.
 ///
-/// The table keeps an index of its players by upper-cased name and each line's score, kept up
-/// to date through its own changes and rebuilt when the list changes from outside. A save
+/// What it derives from its lines is one index, made for one revision of the list: the
+/// table's own changes go through it, and a list changed from outside is indexed anew. A save
 /// that fails puts the table back as the file has it.
 class ScoreTable {
 public:
@@ -51,46 +52,13 @@ public:
     std::vector<Entry> entries() const;
 
 private:
-    static constexpr std::uint32_t kNobody = UINT32_MAX;
-
-    /// Brings the index up to the list's revision; a change from outside rebuilds it.
-    void refresh() const;
-    /// The name part of a sound line, ignoring its score.
-    std::string_view nameOfLine(std::size_t line) const;
-    /// The player's slot in the name table: one holding the player, or the empty one where
-    /// the name would go.
-    std::size_t slotOf(std::string_view name) const;
-    void addPlayer(std::uint32_t player, std::string_view name) const;
-    /// Index of the player's line: the first sound line whose name equals the nick, ignoring case.
-    std::optional<std::size_t> lineOf(std::string_view nick) const;
+    /// The index of the list as it is now.
+    ScoreIndex& index() const;
     /// Keeps the table as the file has it, before the first change since the last save.
     void keepSaved();
 
     LineList& m_lines;
     std::string m_fileName;
-
-    // Derived from the list at m_revision: each line's score (or none for a malformed one),
-    // each line's player and each player's line, and an open-addressed table of the players
-    // by the hash of their upper-cased name, compared through the lines themselves.
-    mutable std::uint64_t m_revision = 0;
-    mutable bool m_built = false;
-    mutable bool m_sameNames = false;  // two sound lines share a name
-    mutable std::vector<std::int64_t> m_keys;
-    mutable std::vector<std::uint32_t> m_playerOf;
-    mutable std::vector<std::uint32_t> m_lineOf;
-    struct Slot {
-        std::uint32_t player = kNobody;
-        std::uint32_t hash = 0;  // the high half of the name's hash, to skip most comparisons
-    };
-    mutable std::vector<Slot> m_slots;
-
+    mutable std::optional<ScoreIndex> m_index;
     mutable std::optional<LineList> m_saved;  // the table as last saved, while it differs
-
-    // What prepare worked out for the list at that revision: the order, and the lines in it.
-    struct PreparedOrder {
-        std::uint64_t revision = 0;
-        std::vector<std::uint32_t> order;
-        LineList lines;
-    };
-    std::optional<PreparedOrder> m_prepared;
 };

@@ -60,6 +60,26 @@ TEST(UpperCase, EveryOtherByteIsUnchanged) {
     }
 }
 
+// The score table's players and the dictionary's words are found by this hash: a text and
+// any of its case variants must land in the same place.
+TEST(HashIgnoringCase, IsTheSameForEveryCaseOfATextAndTellsTextsApart) {
+    for (const auto& row : kLetters) {
+        SCOPED_TRACE(row.name);
+        for (int k = 0; k < row.run; ++k) {
+            const std::string lower(1, static_cast<char>(row.lower + k));
+            const std::string upper(1, static_cast<char>(row.upper + k));
+            EXPECT_EQ(text::hashIgnoringCase("x" + lower + "y"),
+                      text::hashIgnoringCase("X" + upper + "Y"));
+        }
+    }
+    // "Ёжик" and "ёЖИК"; a text and one longer by a byte, or with two bytes swapped, differ.
+    EXPECT_EQ(text::hashIgnoringCase("\xA8\xE6\xE8\xEA"),
+              text::hashIgnoringCase("\xB8\xC6\xC8\xCA"));
+    EXPECT_NE(text::hashIgnoringCase("ab"), text::hashIgnoringCase("ba"));
+    EXPECT_NE(text::hashIgnoringCase("ab"), text::hashIgnoringCase("ab "));
+    EXPECT_NE(text::hashIgnoringCase(""), text::hashIgnoringCase(std::string(1, '\0')));
+}
+
 TEST(UpperCase, UpperConvertsEveryByteOfAText) {
     // "Кот ёж, dog!" -> "КОТ ЁЖ, DOG!"
     EXPECT_EQ(text::upper("\xCA\xEE\xF2 \xB8\xE6, dog!"), "\xCA\xCE\xD2 \xA8\xC6, DOG!");

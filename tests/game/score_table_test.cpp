@@ -157,6 +157,22 @@ TEST_F(ScoreTableTest, ABlankLineSortedLastLeavesEveryScoreRight) {
     EXPECT_EQ(savedScores(), cp("9=b\r\n5=\r\n5=c\r\nмусор\r\n"));
 }
 
+// The game refuses such nicks, but a line that reads back as another line or another name
+// must still leave the index as the list has it.
+TEST_F(ScoreTableTest, ANickThatReadsBackAsAnotherNameLeavesEveryScoreRight) {
+    scores.SetText(cp("5=Боб\r\n"));
+    ScoreTable& t = game->scores();
+    const std::string longNick(257, 'a');
+    t.Wri(longNick, 1);
+    EXPECT_EQ(t.ScoreOf(longNick), 0) << "no line holds the whole nick";
+    EXPECT_EQ(t.ScoreOf(longNick.substr(0, 256)), 1);
+    t.Wri("x\r\ny", 4);
+    EXPECT_EQ(t.ScoreOf("x"), 4);
+    EXPECT_EQ(t.ScoreOf(cp("боб")), 5);
+    EXPECT_EQ(t.PlaceOf("x"), 1u);
+    EXPECT_EQ(savedScores(), cp("5=Боб\r\n1=") + longNick + "\r\n4=x\r\ny\r\n");
+}
+
 TEST_F(ScoreTableTest, NicksThatCannotBeOneLineAreRefused) {
     EXPECT_TRUE(ScoreTable::acceptsNick(std::string(256, 'a')));
     EXPECT_FALSE(ScoreTable::acceptsNick(std::string(257, 'a')));
