@@ -47,9 +47,10 @@ void BM_JudgeGuess(benchmark::State& state) {
     FakeTimer timer;
     FakeWindow window;
     FakeClock clock;
+    FakeIgnoredSenders ignoredSenders;
     const auto scoresFile = std::filesystem::temp_directory_path() / "bench-guess-scores.txt";
     Game game({dictionary, wordList, scores, phrases, admins, scoresFile.string()},
-              {settings, random, timer, window, clock});
+              {settings, random, timer, window, clock, ignoredSenders});
     game.setLink(&link);
     game.state().UsedWords = " ";
 
@@ -116,7 +117,7 @@ struct Table {
           wordList(cp("кинолог\r\n")),
           phrases("P0\r\n"),
           game({dictionary, wordList, scores, phrases, admins, scoresFile.string()},
-               {settings, random, timer, window, clock}) {
+               {settings, random, timer, window, clock, ignoredSenders}) {
         settings.pieceChoice = Pieces::Allowed;
         settings.wordsUntilStopText = "5";
         game.setLink(&link);
@@ -141,6 +142,7 @@ struct Table {
     FakeTimer timer;
     FakeWindow window;
     FakeClock clock;
+    FakeIgnoredSenders ignoredSenders;
     Game game;
     std::string guessText = cp("инок");
 };

@@ -102,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FakeTimer timer;
     FakeWindow window;
     FakeClock clock;
+    FakeIgnoredSenders ignoredSenders;
     Game game({dictionary, wordList, scores, phrases, admins, scoresFile.string()},
-              {settings, random, timer, window, clock});
+              {settings, random, timer, window, clock, ignoredSenders});
     game.setLink(&link);
     game.state().UsedWords = " ";
     const auto guarded = [&](auto&& handler) {

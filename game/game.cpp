@@ -34,6 +34,7 @@ const std::array<Game::Rule, 11>& Game::rules() {
 void Game::DatReceived(std::string_view data, const std::string& FromIP, int Port) {
     if (m_state.PeerKnown && m_link &&
         (FromIP != m_link->RemoteHost() || Port != m_link->RemotePort())) {
+        m_seams.ignoredSenders.ignored(FromIP, Port, m_link->RemoteHost(), m_link->RemotePort());
         return;
     }
     if (!m_state.PeerKnown) {

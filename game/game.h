@@ -31,6 +31,7 @@ struct GameSeams {
     WordTimer& timer;
     GameWindow& window;
     const Clock& clock;
+    IgnoredSenders& ignoredSenders;
 };
 
 /// The word game: every chat message and every timer tick goes through here.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -47,4 +48,20 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual std::string timeOfDay() const = 0;
+};
+
+/// A clock that only goes forward, for what is measured in elapsed time.
+class SteadyClock {
+public:
+    virtual ~SteadyClock() = default;
+    virtual std::chrono::steady_clock::time_point now() const = 0;
+};
+
+/// Told of every datagram the sender check drops: a bot deaf to a host must be able to say why.
+class IgnoredSenders {
+public:
+    virtual ~IgnoredSenders() = default;
+    /// A datagram from fromIp:fromPort, while the bot answers only hostIp:hostPort.
+    virtual void ignored(const std::string& fromIp, int fromPort, const std::string& hostIp,
+                         int hostPort) = 0;
 };

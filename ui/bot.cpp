@@ -20,9 +20,11 @@ Bot::Bot(const BotSeams& seams)
       m_settings(data_files::kSettingsInitial),
       m_phrases(data_files::kPhrasesInitial),
       m_admins(data_files::kAdminsInitial),
+      m_ignoredSenders(seams.log, m_steadyClock),
       Timer1([this] { guardedEntry([this] { Timer1Timer(); }); }),
       m_game(GameData{m_dictionary, m_wordList, m_scores, m_phrases, m_admins, data_files::kScores},
-             GameSeams{seams.settings, m_random, Timer1, seams.window, m_clock}) {}
+             GameSeams{seams.settings, m_random, Timer1, seams.window, m_clock, m_ignoredSenders}) {
+}
 
 Bot::~Bot() {
     destroyEndpoint();

@@ -8,6 +8,7 @@
 #include "data/linelist.h"
 #include "data/operator_settings.h"
 #include "game/game.h"
+#include "game/ignored_sender_notice.h"
 #include "game/seams.h"
 #include "platform/socket_library.h"
 #include "ui/qt_word_timer.h"
@@ -38,7 +39,8 @@ struct BotSeams {
     GameWindow& window;
     /// The general error report.
     platform::ErrorReport& report;
-    /// Where start-up says that it listens, and which files look like UTF-8.
+    /// Where start-up says that it listens and which files look like UTF-8, and where the bot
+    /// says which hosts it ignores.
     std::ostream& log;
 };
 
@@ -103,6 +105,8 @@ private:
     StartupProgress m_progress;
 
     LocalClock m_clock;
+    MonotonicClock m_steadyClock;
+    IgnoredSenderNotice m_ignoredSenders;
     ClockSeededRandom m_random;
     QtWordTimer Timer1;
     Game m_game;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <random>
 
 #include "game/seams.h"
@@ -10,6 +11,14 @@ class LocalClock : public Clock {
 public:
     LocalClock();
     std::string timeOfDay() const override;
+};
+
+/// The system's steady clock.
+class MonotonicClock : public SteadyClock {
+public:
+    std::chrono::steady_clock::time_point now() const override {
+        return std::chrono::steady_clock::now();
+    }
 };
 
 /// Word indexes from a Mersenne twister that each game start seeds from the system clock.

@@ -154,6 +154,32 @@ TEST_P(BotTest, ReportsAPortThatIsTaken) {
     ::close(taken);
 }
 
+// A bot that heard one chat host first is deaf to every other, and says so once a sender,
+// however many datagrams it sends.
+TEST_P(BotTest, SaysOnceWhyItIgnoresAnotherHost) {
+    writeFixture();
+    bot.start();
+    ASSERT_TRUE(waitUntilListening()) << bot.errors();
+
+    LoopbackSocket other;
+    for (int i = 0; i < 100; ++i) {
+        other.sendTo(port, message("Аня", "!авторы"));
+    }
+    // The bot answers in order: once the chat host has its answer, all hundred were read.
+    host.sendTo(port, message("Петя", "!авторы"));
+    const auto answer = host.receive(5000ms);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->bytes, credits());
+    EXPECT_FALSE(other.receive(0ms));
+    EXPECT_EQ(bot.stop(), 0) << bot.errors();
+    EXPECT_EQ(bot.reports(),
+              "Listening on UDP port " + std::to_string(port) + ", data in " + bot.folder() +
+                  "\nIgnoring datagrams from 127.0.0.1:" + std::to_string(other.port()) +
+                  ": this bot answers only the chat host it heard first, "
+                  "127.0.0.1:" +
+                  std::to_string(host.port()) + "; restart the bot to play from another\n");
+}
+
 // A skip does not sort: the first change after a start, when it is a skip, saves the lines in
 // the order they were read, with only the skipper's line changed or added.
 TEST_P(BotTest, AFirstSkipAfterAStartSavesTheLinesInTheOrderTheyWereRead) {

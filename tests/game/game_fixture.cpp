@@ -17,7 +17,7 @@ GameTest::GameTest() {
     settings.wordsUntilStopText = "100";
     game = std::make_unique<Game>(
         GameData{dictionary, wordList, scores, phrases, admins, scoresFile()},
-        GameSeams{settings, random, timer, window, clock});
+        GameSeams{settings, random, timer, window, clock, ignoredSenders});
     game->setLink(&link);
     game->state().UsedWords = " ";
     timer.onTick = [this] { game->Timer1Timer(); };

@@ -46,5 +46,6 @@ protected:
     FakeTimer timer;
     FakeWindow window;
     FakeClock clock;
+    FakeIgnoredSenders ignoredSenders;
     std::unique_ptr<Game> game;
 };

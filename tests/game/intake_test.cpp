@@ -30,8 +30,13 @@ TEST_F(IntakeTest, FirstDatagramOfAnyTypeFixesThePeer) {
     datagram(credits, "127.0.0.5", 4002);
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(window.lastMessage, "");
+    // The operator is told of each dropped datagram, never of the chat host's own.
+    EXPECT_EQ(ignoredSenders.ignoredFrom,
+              (std::vector<std::string>{"127.0.0.6:4001 -> 127.0.0.5:4001",
+                                        "127.0.0.5:4002 -> 127.0.0.5:4001"}));
     datagram(credits, "127.0.0.5", 4001);
     EXPECT_EQ(sent().size(), 1u);
+    EXPECT_EQ(ignoredSenders.ignoredFrom.size(), 2u);
 }
 
 TEST_F(IntakeTest, EmptyDatagramFailsAfterLearningThePeer) {

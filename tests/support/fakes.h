@@ -120,3 +120,23 @@ public:
     std::string time = "21:05:09";
     std::string timeOfDay() const override { return time; }
 };
+
+/// Records every datagram the sender check dropped, as "from -> host".
+class FakeIgnoredSenders : public IgnoredSenders {
+public:
+    std::vector<std::string> ignoredFrom;
+
+    void ignored(const std::string& fromIp, int fromPort, const std::string& hostIp,
+                 int hostPort) override {
+        ignoredFrom.push_back(fromIp + ":" + std::to_string(fromPort) + " -> " + hostIp + ":" +
+                              std::to_string(hostPort));
+    }
+};
+
+/// A steady clock that moves only when told to.
+class FakeSteadyClock : public SteadyClock {
+public:
+    std::chrono::steady_clock::time_point time{};
+
+    std::chrono::steady_clock::time_point now() const override { return time; }
+};
