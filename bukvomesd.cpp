@@ -1,8 +1,10 @@
 // The bot without a window, for servers: the window program's start-up in the folder it is
 // started in, with the settings as the file holds them and the general error report on
 // standard error, then the event loop until a stop signal. A start-up that stopped (a missing
-// file, a port it cannot open) ends it with status 1, so that a service manager sees it.
+// file, a port it cannot open) ends it with status 1, so that a service manager sees it; a
+// good one tells the service manager that the bot is ready.
 #include <QCoreApplication>
+#include <QDir>
 
 #include <csignal>
 #include <cstring>
@@ -10,9 +12,12 @@
 
 #include "data/operator_settings.h"
 #include "game/seams.h"
+#include "link/UDP.h"
 #include "platform/quit_on_signal.h"
+#include "platform/service_manager.h"
 #include "ui/bot.h"
 #include "ui/log_report.h"
+#include "ui/startup_notes.h"
 #include "ui/version.h"
 
 namespace {
@@ -62,6 +67,14 @@ int main(int argc, char** argv) {
     Bot bot(BotSeams{settings, window, report, std::cerr});
     if (!bot.startUp()) {
         return 1;
+    }
+    // A service of Type=notify counts as started only now, when the bot hears its chat host.
+    const TUDP& udp = *bot.endpoint();
+    const std::string status = startup_notes::listening(
+        startup_notes::boundPort(udp.Handle(), udp.LocalPort()), QDir::currentPath().toStdString());
+    if (const int error = service_manager::notifyReady(status); error != 0) {
+        std::cerr << "bukvomesd: cannot tell the service manager that the bot listens: "
+                  << std::strerror(error) << std::endl;
     }
     return QCoreApplication::exec();
 }

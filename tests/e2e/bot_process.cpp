@@ -3,7 +3,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcessEnvironment>
 
 #include <ostream>
 #include <stdexcept>
@@ -20,6 +19,8 @@ BotProcess::BotProcess(BotProgram program) : m_program(program) {
     if (!m_dir.isValid() || !m_runtimeDir.isValid()) {
         throw std::runtime_error("cannot make a temporary folder");
     }
+    // Only a test that plays the service manager gives the bot one.
+    m_environment.remove(QStringLiteral("NOTIFY_SOCKET"));
 }
 
 BotProcess::~BotProcess() {
@@ -66,8 +67,12 @@ std::string BotProcess::readFile(const std::string& name) const {
     return file.readAll().toStdString();
 }
 
+void BotProcess::setEnvironment(const std::string& name, const std::string& value) {
+    m_environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+}
+
 void BotProcess::start() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = m_environment;
     const char* binary = BUKVOMES_BINARY;
     if (m_program == BotProgram::Window) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

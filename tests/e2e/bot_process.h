@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -29,6 +30,8 @@ public:
     void writeFile(const std::string& name, const std::string& bytes) const;
     std::string readFile(const std::string& name) const;
 
+    /// Sets a variable of the bot's environment, for the next start().
+    void setEnvironment(const std::string& name, const std::string& value);
     void start();
     /// Waits until standard error holds the text (UTF-8); false at the deadline.
     bool waitForError(const std::string& text, std::chrono::milliseconds wait);
@@ -47,5 +50,6 @@ private:
     QTemporaryDir m_dir;
     QTemporaryDir m_runtimeDir;
     QProcess m_process;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
     std::string m_errors;
 };

@@ -1,11 +1,17 @@
 // The real program, driven over loopback UDP as its chat host drives it.
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "data/encoding.h"
@@ -197,6 +203,76 @@ TEST_P(BotTest, AFirstSkipAfterAStartSavesTheLinesInTheOrderTheyWereRead) {
     EXPECT_EQ(bot.readFile("scores.txt"), cp("12=Петя\r\n9=БОБ\r\n7=Ваня\r\n4=Боб\r\n-10=2\r\n"));
     EXPECT_EQ(bot.stop(), 0) << bot.errors();
 }
+
+/// The service manager's side of a unit of Type=notify: a datagram socket of the test's own,
+/// which the bot finds in NOTIFY_SOCKET.
+class NotifySocket {
+public:
+    NotifySocket() {
+        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = m_dir.filePath(QStringLiteral("notify")).toStdString();
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        m_path = path;
+        if (m_fd < 0 ||
+            ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            throw std::runtime_error("cannot bind the notify socket " + path);
+        }
+    }
+    ~NotifySocket() { ::close(m_fd); }
+    const std::string& path() const { return m_path; }
+    /// The next message, or nullopt at the deadline.
+    std::optional<std::string> receive(std::chrono::milliseconds wait) const {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(wait.count())) != 1) {
+            return std::nullopt;
+        }
+        char buffer[4096];
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        return n < 0 ? std::nullopt : std::optional<std::string>(std::string(buffer, n));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::string m_path;
+    int m_fd = -1;
+};
+
+/// Only the bot without a window runs as a service.
+using ServiceTest = BotTest;
+
+// The unit counts the bot started only when it is told so: once the endpoint is open, never
+// after a start-up that stopped, which ends the bot with status 1 instead.
+TEST_P(ServiceTest, TellsTheServiceManagerItIsReadyOnceItListens) {
+    NotifySocket manager;
+    bot.setEnvironment("NOTIFY_SOCKET", manager.path());
+    writeFixture();
+    bot.start();
+    const auto ready = manager.receive(30s);
+    ASSERT_TRUE(ready) << bot.errors();
+    EXPECT_EQ(*ready, "READY=1\nSTATUS=Listening on UDP port " + std::to_string(port) +
+                          ", data in " + bot.folder());
+    host.sendTo(port, message("probe", "!авторы"));
+    const auto answer = host.receive(5000ms);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->bytes, credits());
+    EXPECT_EQ(bot.stop(), 0) << bot.errors();
+    EXPECT_FALSE(manager.receive(0ms));
+}
+
+TEST_P(ServiceTest, SaysNothingToTheServiceManagerWhenItsStartUpStops) {
+    NotifySocket manager;
+    bot.setEnvironment("NOTIFY_SOCKET", manager.path());
+    writeFixture();
+    ::unlink((bot.folder() + "/Fraz.txt").c_str());
+    bot.start();
+    EXPECT_EQ(bot.waitForExit(30s), 1) << bot.errors();
+    EXPECT_FALSE(manager.receive(0ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(Daemon, ServiceTest, ::testing::Values(BotProgram::Daemon),
+                         [](const auto& info) { return nameOf(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Bots, BotTest, ::testing::Values(BotProgram::Window, BotProgram::Daemon),
                          [](const auto& info) { return nameOf(info.param); });

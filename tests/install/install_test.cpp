@@ -247,6 +247,8 @@ TEST_F(DesktopInstall, TheServiceUnitsNameTheInstalledProgramsAndSystemdAcceptsT
     EXPECT_NE(
         bot.find("\nExecStart=" + installed(QStringLiteral("bin/bukvomesd")).toStdString() + "\n"),
         std::string::npos);
+    // systemd counts the bot started only once it says it listens.
+    EXPECT_NE(bot.find("\nType=notify\n"), std::string::npos);
     EXPECT_NE(
         bot.find("\nExecStartPre=" +
                  installed(QStringLiteral("libexec/bukvomes/prepare-instance")).toStdString() +
