@@ -1,20 +1,52 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build and the tests need and the machine lacks.
+# Installs, from Debian's packages, what one purpose needs and the machine lacks:
+#   run      building and running the bot and its tools (scripts/run.sh)
+#   package  that, and building the Debian package (scripts/package.sh)
+#   test     all of that, and what only the tests need (scripts/test.sh)
 set -euo pipefail
 
-packages=(
+run=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    # The window's fonts.
     fonts-dejavu-core fonts-liberation
+    # Telling systemd that the bot listens; the tools' command lines.
+    libsystemd-dev libcli11-dev
+    # The XMPP bridge's library goes here.
+)
+package=(
+    # dpkg-shlibdeps finds the libraries the programs need at run time; file tells it which
+    # installed files are programs.
+    dpkg-dev file
+)
+test=(
+    libgtest-dev libgmock-dev libbenchmark-dev
     # The IRC bridge's end-to-end tests: servers, services, the player's client, certificates.
     ngircd inspircd atheme-services weechat-headless weechat-plugins openssl
-    # systemd-analyze, to check the service units.
-    systemd
+    # The XMPP bridge's end-to-end tests: their server and player client go here.
+    # systemd-analyze, to check the service units; lintian, to check the package.
+    systemd lintian
     # The system's error texts in Russian, and the fuzz targets' compiler and runtime.
     locales libc-l10n
     clang libclang-rt-14-dev
 )
+
+case ${1:-} in
+    run) packages=("${run[@]}") ;;
+    package) packages=("${run[@]}" "${package[@]}") ;;
+    test) packages=("${run[@]}" "${package[@]}" "${test[@]}") ;;
+    *)
+        echo "usage: $0 run|package|test" >&2
+        exit 2
+        ;;
+esac
+
+as_root() {
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Run as root (or with sudo) to $1" >&2
+        exit 1
+    fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,20 +55,14 @@ done
 
 if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "Run as root (or with sudo) to install: ${missing[*]}" >&2
-        exit 1
-    fi
+    as_root "install: ${missing[*]}"
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The tests read the system's error texts in Russian, as our operators do.
-if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+if [ "$1" = test ] && ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
     echo "Generating the ru_RU.UTF-8 locale"
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "Run as root (or with sudo) to generate the ru_RU.UTF-8 locale" >&2
-        exit 1
-    fi
+    as_root "generate the ru_RU.UTF-8 locale"
     localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi

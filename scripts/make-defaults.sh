@@ -17,7 +17,7 @@ lists=tools/wordlist/lists
 # dictionary comes with the npm package az, pinned in tools/wordlist/package-lock.json.
 declare -A tested=([hunspell-ru]="1:7.5.0-1" [mythes-ru]="1:7.5.0-1")
 
-scripts/install-deps.sh
+scripts/install-deps.sh run
 missing=()
 for p in "${!tested[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DBUKVOMES_SANITIZE=ON -DBUKVOMES_WERROR=ON
 cmake --build build-tests
