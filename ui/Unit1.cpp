@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSystemTrayIcon>
 
 #include <algorithm>
 #include <limits>
@@ -67,7 +68,10 @@ TForm1::TForm1(std::ostream& log)
                            Qt::WindowCloseButtonHint),
       m_log(log),
       m_report(QString::fromUtf8(version::kApplicationTitle), log),
-      m_bot(BotSeams{*this, *this, m_report, log}) {
+      m_bot(BotSeams{*this, *this, m_report, log}),
+      m_tray({[this] { m_bot.guardedEntry([this] { showWindow(); }); },
+              [this] { m_bot.guardedEntry([this] { close(); }); }},
+             log, &QSystemTrayIcon::isSystemTrayAvailable) {
     createControls();
     setTabOrder();
     m_dictionaryBox = std::make_unique<ListBox>(*Memo1, m_bot.dictionaryList());
@@ -321,7 +325,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button5Click() {
-    hide();
+    hideWindow();
     if (m_help) {
         m_help->hide();
     }
@@ -445,6 +449,7 @@ void TForm1::setAdminsOnly(AdminFlag flag, bool value) {
 
 void TForm1::hideWindow() {
     hide();
+    m_tray.windowHidden(ownerNick().empty());
 }
 
 void TForm1::showWindow() {
@@ -455,6 +460,7 @@ void TForm1::showWindow() {
     }
     raise();
     activateWindow();
+    m_tray.windowShown();
 }
 
 void TForm1::setLastMessage(const std::string& line) {

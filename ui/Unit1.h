@@ -10,6 +10,7 @@
 #include "game/seams.h"
 #include "ui/bot.h"
 #include "ui/error_report.h"
+#include "ui/hidden_window_tray.h"
 #include "ui/list_box.h"
 
 class QButtonGroup;
@@ -80,6 +81,7 @@ public:
     /// reached their lists.
     Bot& bot() { return m_bot; }
     MessageBoxReport& errorReport() { return m_report; }
+    HiddenWindowTray& tray() { return m_tray; }
     /// The box that lists the files a save left alone; none before such a save.
     QMessageBox* notSavedBox() { return m_notSaved.get(); }
 
@@ -153,4 +155,5 @@ private:
     QButtonGroup* m_piecesGroup;
     std::unique_ptr<QMessageBox> m_notSaved;
     TForm2* m_help = nullptr;
+    HiddenWindowTray m_tray;
 };
