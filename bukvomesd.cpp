@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "data/operator_settings.h"
 #include "game/seams.h"
@@ -16,6 +18,7 @@
 #include "platform/quit_on_signal.h"
 #include "platform/service_manager.h"
 #include "ui/bot.h"
+#include "ui/command_line.h"
 #include "ui/log_report.h"
 #include "ui/startup_notes.h"
 #include "ui/version.h"
@@ -31,25 +34,15 @@ public:
     void setLastMessage(const std::string&) override {}
 };
 
-constexpr const char* kUsage =
-    "usage: bukvomesd\n"
-    "Runs the Bukvomes bot with no window in the current folder, which holds its six data\n"
-    "files. Reports go to standard error; SIGINT, SIGTERM or SIGHUP end it. Exit status 1:\n"
-    "the start-up stopped (a missing file, a port it cannot open).\n";
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::cout << kUsage;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (command_line::answered(arguments, false, std::cout)) {
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::cout << "bukvomesd " << version::kProductVersion << "\n";
-        return 0;
-    }
-    if (argc > 1) {
-        std::cerr << "bukvomesd: it takes no arguments, only its working folder\n" << kUsage;
+    if (!arguments.empty()) {
+        std::cerr << "bukvomesd: it takes no arguments, only its working folder; see --help\n";
         return 2;
     }
     // Before any thread exists, so that every thread leaves these signals to the loop.

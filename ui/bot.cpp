@@ -2,7 +2,10 @@
 
 #include <QDir>
 
+#include <filesystem>
 #include <ostream>
+#include <system_error>
+#include <vector>
 
 #include "data/data_files.h"
 #include "data/file_save.h"
@@ -10,6 +13,7 @@
 #include "data/utf8_check.h"
 #include "link/UDP.h"
 #include "platform/error_report.h"
+#include "ui/installed_paths.h"
 #include "ui/startup_notes.h"
 
 Bot::Bot(const BotSeams& seams)
@@ -36,7 +40,26 @@ void Bot::setBeforeEvent(std::function<void()> beforeEvent) {
 
 bool Bot::startUp() {
     guardedEntry([this] { runStartUp(); });
+    if (!m_progress.admins) {
+        tellMissingFiles();
+    }
     return ChatUDP && ChatUDP->Handle() != -1;
+}
+
+void Bot::tellMissingFiles() {
+    std::vector<std::string> missing;
+    for (const char* file : {data_files::kDictionary, data_files::kWordList, data_files::kScores,
+                             data_files::kSettings, data_files::kPhrases, data_files::kAdmins}) {
+        std::error_code error;
+        if (!std::filesystem::exists(file, error) && !error) {
+            missing.emplace_back(file);
+        }
+    }
+    if (!missing.empty()) {
+        m_seams.log << startup_notes::missingFiles(QDir::currentPath().toStdString(), missing,
+                                                   installed_paths::shippedData())
+                    << std::endl;
+    }
 }
 
 void Bot::runStartUp() {

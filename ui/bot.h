@@ -91,6 +91,8 @@ private:
     void runStartUp();
     void loadLists();
     void openEndpoint();
+    /// One line for all the data files a stopped start-up lacks, not only the first.
+    void tellMissingFiles();
 
     BotSeams m_seams;
     std::function<void()> m_beforeEvent;

@@ -27,6 +27,15 @@ std::string listenFailure(std::uint16_t port, int error) {
     return text;
 }
 
+std::string missingFiles(const std::string& folderUtf8, const std::vector<std::string>& files,
+                         const std::string& shippedUtf8) {
+    std::string text = "Data files missing in " + folderUtf8 + ": ";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + files[i];
+    }
+    return text + " (the shipped ones are in " + shippedUtf8 + ")";
+}
+
 std::uint16_t boundPort(int socket, std::uint16_t fallback) {
     sockaddr_in address{};
     socklen_t length = sizeof address;

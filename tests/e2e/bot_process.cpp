@@ -11,6 +11,10 @@ std::string nameOf(BotProgram program) {
     return program == BotProgram::Window ? "bukvomes" : "bukvomesd";
 }
 
+std::string binaryOf(BotProgram program) {
+    return program == BotProgram::Window ? BUKVOMES_BINARY : BUKVOMESD_BINARY;
+}
+
 void PrintTo(BotProgram program, std::ostream* os) {
     *os << nameOf(program);
 }
@@ -71,13 +75,19 @@ void BotProcess::setEnvironment(const std::string& name, const std::string& valu
     m_environment.insert(QString::fromStdString(name), QString::fromStdString(value));
 }
 
+void BotProcess::setArguments(const std::vector<std::string>& arguments) {
+    m_arguments.clear();
+    for (const std::string& argument : arguments) {
+        m_arguments << QString::fromStdString(argument);
+    }
+}
+
 void BotProcess::start() {
     QProcessEnvironment env = m_environment;
-    const char* binary = BUKVOMES_BINARY;
+    const std::string binary = binaryOf(m_program);
     if (m_program == BotProgram::Window) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     } else {
-        binary = BUKVOMESD_BINARY;
         // Nothing of a display: the bot without a window must not need one.
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
             env.remove(QString::fromUtf8(name));
@@ -90,10 +100,11 @@ void BotProcess::start() {
     m_process.setProcessEnvironment(env);
     m_process.setReadChannel(QProcess::StandardError);
     m_process.setWorkingDirectory(m_dir.path());
-    m_process.setProgram(QString::fromUtf8(binary));
+    m_process.setProgram(QString::fromStdString(binary));
+    m_process.setArguments(m_arguments);
     m_process.start();
     if (!m_process.waitForStarted(10000)) {
-        throw std::runtime_error(std::string("cannot start ") + binary);
+        throw std::runtime_error("cannot start " + binary);
     }
 }
 

@@ -2,17 +2,21 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 /// The two programs that run the bot: the window program and the bot without a window.
 enum class BotProgram { Window, Daemon };
 /// The program's file name, "bukvomes" or "bukvomesd".
 std::string nameOf(BotProgram program);
+/// The program of this build tree.
+std::string binaryOf(BotProgram program);
 /// For the tests' names and messages.
 void PrintTo(BotProgram program, std::ostream* os);
 
@@ -32,6 +36,8 @@ public:
 
     /// Sets a variable of the bot's environment, for the next start().
     void setEnvironment(const std::string& name, const std::string& value);
+    /// The bot's command line after its name, for the next start().
+    void setArguments(const std::vector<std::string>& arguments);
     void start();
     /// Waits until standard error holds the text (UTF-8); false at the deadline.
     bool waitForError(const std::string& text, std::chrono::milliseconds wait);
@@ -50,6 +56,7 @@ private:
     QTemporaryDir m_dir;
     QTemporaryDir m_runtimeDir;
     QProcess m_process;
+    QStringList m_arguments;
     QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
     std::string m_errors;
 };

@@ -1,4 +1,6 @@
 // The real program, driven over loopback UDP as its chat host drives it.
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -123,17 +125,79 @@ TEST_P(BotTest, PlaysAGame) {
               "Listening on UDP port " + std::to_string(port) + ", data in " + bot.folder() + "\n");
 }
 
+// The report names the file the start-up stopped at; one more line names every missing one,
+// so that one start tells them all.
 TEST_P(BotTest, ReportsAMissingDataFileAndStaysDeaf) {
     writeFixture();
+    ::unlink((bot.folder() + "/Fraz.txt").c_str());
     ::unlink((bot.folder() + "/Admins.txt").c_str());
     bot.start();
-    EXPECT_TRUE(bot.waitForError(
-        "Cannot open file \"" + bot.folder() + "/Admins.txt\". No such file or directory.\n", 30s))
-        << bot.errors();
+    const std::string all = "Data files missing in " + bot.folder() +
+                            ": Fraz.txt, Admins.txt (the shipped ones are in defaults/ in the "
+                            "source)\n";
+    EXPECT_TRUE(bot.waitForError(all, 30s)) << bot.errors();
     // No endpoint after a failed load: its port is free, and the bot never says it listens.
     EXPECT_NO_THROW(LoopbackSocket{port});
     expectEndAfterAStoppedStartUp();
-    EXPECT_EQ(bot.errors().find("Listening"), std::string::npos) << bot.errors();
+    EXPECT_EQ(bot.reports(), "Cannot open file \"" + bot.folder() +
+                                 "/Fraz.txt\". No such file or directory.\n" + all);
+}
+
+TEST_P(BotTest, AnswersHelpAndVersionWithoutADisplayAndStartsNoBot) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        env.remove(QString::fromUtf8(name));
+    }
+    struct Row {
+        const char* argument;
+        std::vector<std::string> says;
+    };
+    const Row rows[] = {
+        {"--help",
+         {"usage: " + nameOf(GetParam()) + " [--help | --version]\n",
+          "It works in the current folder, which holds its six data files:\n"
+          "  slova.txt spisok.txt scores.txt settings.txt Fraz.txt Admins.txt\n",
+          "\nREADME: README.md in the source\n"}},
+        {"-h", {"usage: " + nameOf(GetParam()) + " [--help | --version]\n"}},
+        {"--version", {nameOf(GetParam()) + " 2.3\n"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.argument);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(QString::fromStdString(bot.folder()));
+        program.start(QString::fromStdString(binaryOf(GetParam())),
+                      {QString::fromUtf8(row.argument)});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const std::string out = program.readAllStandardOutput().toStdString();
+        for (const std::string& part : row.says) {
+            EXPECT_NE(out.find(part), std::string::npos) << out;
+        }
+        EXPECT_EQ(program.readAllStandardError().toStdString(), "");
+    }
+}
+
+// The window program leaves its arguments alone and says so; the one without a window, whose
+// service must not run on a mistyped line, refuses them.
+TEST_P(BotTest, NoOtherArgumentChangesWhatTheBotDoes) {
+    writeFixture();
+    bot.setArguments({"slova.txt", "--port=17000"});
+    bot.start();
+    if (GetParam() == BotProgram::Daemon) {
+        EXPECT_EQ(bot.waitForExit(30s), 2);
+        EXPECT_EQ(bot.errors(),
+                  "bukvomesd: it takes no arguments, only its working folder; see --help\n");
+        return;
+    }
+    ASSERT_TRUE(waitUntilListening()) << bot.errors();
+    EXPECT_EQ(bot.stop(), 0) << bot.errors();
+    const std::string ignoring = "bukvomes: ignoring the argument '";
+    const std::string why = "': the bot takes none and works in the current folder; see --help\n";
+    EXPECT_EQ(bot.reports(), ignoring + "slova.txt" + why + ignoring + "--port=17000" + why +
+                                 "Listening on UDP port " + std::to_string(port) + ", data in " +
+                                 bot.folder() + "\n");
 }
 
 TEST_P(BotTest, ReportsAPortThatIsNoNumber) {

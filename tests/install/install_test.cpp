@@ -92,6 +92,25 @@ TEST_F(DesktopInstall, PutsEveryProgramAndTheShippedDataInPlace) {
         readFile(installed(QStringLiteral("share/applications/bukvomes.desktop")));
     EXPECT_EQ(entryValue(entry, "Exec"), installed(QStringLiteral("bin/bukvomes-desktop")));
     EXPECT_EQ(entryValue(entry, "TryExec"), entryValue(entry, "Exec"));
+
+    // The help of an installed program points at the install's own data and README.
+    const QString prefixPath = QDir(prefix.path()).canonicalPath();
+    for (const char* program : {"bukvomes", "bukvomesd"}) {
+        SCOPED_TRACE(program);
+        QProcess help;
+        help.start(installed(QStringLiteral("bin/") + QString::fromUtf8(program)),
+                   {QStringLiteral("--help")});
+        ASSERT_TRUE(help.waitForFinished(30000));
+        const std::string out = help.readAllStandardOutput().toStdString();
+        EXPECT_NE(out.find("\nThe shipped ones: " + prefixPath.toStdString() +
+                           "/share/bukvomes/defaults\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(
+            out.find("\nREADME: " + prefixPath.toStdString() + "/" BUKVOMES_INSTALL_DOCDIR "/README.md\n"),
+            std::string::npos)
+            << out;
+    }
 }
 
 // The entry's command makes the user's folder, copies only the files missing there and starts
