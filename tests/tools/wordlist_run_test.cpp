@@ -75,6 +75,12 @@ TEST_F(WordlistRun, TellsWhatIsWrongWithTheInputInOneLine) {
     write("slova.txt", cp(" кот \r\n ток \r\n кит \r\n"));
     write("spisok.txt", cp("кот\r\nток\r\n"));
     write("utf8.txt", " кот \r\n ток \r\n");
+    // Lines of the shipped Fraz.txt: words between spaces, but no line of them alone.
+    write("Fraz.txt", cp("Игра уже идёт! Составляйте слова из букв текущего слова.\r\n"
+                         "Игра не идёт. Чтобы начать, напишите !старт\r\n"
+                         " очк. — \r\n"
+                         " начинает игру! Составляйте из букв слова другие существительные в "
+                         "именительном падеже единственного числа.\r\n"));
     struct Row {
         const char* name;
         std::vector<std::string> args;
@@ -91,6 +97,10 @@ TEST_F(WordlistRun, TellsWhatIsWrongWithTheInputInOneLine) {
     const Row rows[] = {
         {"the word list given as the dictionary", with({"spisok.txt"}), 1,
          "spisok.txt holds no dictionary words"},
+        {"the phrases given as the dictionary", with({"Fraz.txt"}), 1,
+         "Fraz.txt holds no dictionary words: a dictionary has each word between two spaces, as "
+         "slova.txt does (\" кот \"); a list of one word a line, as spisok.txt, or of phrases, "
+         "as Fraz.txt, is none"},
         {"a UTF-8 dictionary", with({"utf8.txt"}), 1,
          "utf8.txt looks like UTF-8, but it is read as Windows-1251; convert it with: iconv -f "
          "UTF-8 -t CP1251 'utf8.txt'"},

@@ -46,6 +46,8 @@ LOWER_CYRILLIC = re.compile("^[а-яё]+$")
 # Verbal nouns: players find the words in them, but a list heavy with abstract nouns
 # (вскакивание, обметывание) is no fun to be given.
 VERBAL_NOUN = re.compile("(ание|ение|яние)$")
+# Where Debian puts the dictionaries, and the packages that bring them.
+PACKAGE_OF = {"/usr/share/hunspell/": "hunspell-ru", "/usr/share/mythes/": "mythes-ru"}
 
 
 def read_text(path, encoding_hint=None):
@@ -241,7 +243,14 @@ def main(argv):
     p.set_defaults(run=familiar)
 
     args = parser.parse_args(argv[1:])
-    args.run(args)
+    try:
+        args.run(args)
+    except OSError as e:
+        name = str(e.filename or "")
+        hint = "".join(f" (apt-get install {package})"
+                       for folder, package in PACKAGE_OF.items() if name.startswith(folder))
+        print(f"extract_nouns.py: {name}: {e.strerror}{hint}", file=sys.stderr)
+        return 1
     return 0
 
 

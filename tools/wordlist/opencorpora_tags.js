@@ -13,7 +13,14 @@
 
 const fs = require('fs');
 const path = require('path');
-const Az = require('az');
+let Az;
+try {
+    Az = require('az');
+} catch (e) {
+    console.error('opencorpora_tags.js: the package az is missing: ' +
+                  'npm ci --prefix tools/wordlist --ignore-scripts installs it');
+    process.exit(1);
+}
 
 // Names, places, organisations, trademarks, abbreviations and initials are no common nouns.
 const NOT_COMMON = ['Name', 'Surn', 'Patr', 'Geox', 'Orgn', 'Trad', 'Abbr', 'Init'];
