@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
+# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, builds the Debian
+# package, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,6 +8,9 @@ scripts/install-deps.sh test
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DBUKVOMES_SANITIZE=ON -DBUKVOMES_WERROR=ON
 cmake --build build-tests
+# The Debian package, for the tests that check it and (where CI=true) install it.
+BUKVOMES_DEB=$(scripts/package.sh)
+export BUKVOMES_DEB
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
