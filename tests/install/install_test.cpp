@@ -18,6 +18,7 @@
 #include "link/packet.h"
 #include "tests/support/cp1251.h"
 #include "tests/support/loopback_socket.h"
+#include "tests/support/process_output.h"
 
 namespace {
 
@@ -106,9 +107,9 @@ TEST_F(DesktopInstall, PutsEveryProgramAndTheShippedDataInPlace) {
                            "/share/bukvomes/defaults\n"),
                   std::string::npos)
             << out;
-        EXPECT_NE(
-            out.find("\nREADME: " + prefixPath.toStdString() + "/" BUKVOMES_INSTALL_DOCDIR "/README.md\n"),
-            std::string::npos)
+        EXPECT_NE(out.find("\nREADME: " + prefixPath.toStdString() +
+                           "/" BUKVOMES_INSTALL_DOCDIR "/README.md\n"),
+                  std::string::npos)
             << out;
     }
 }
@@ -159,13 +160,7 @@ TEST_F(DesktopInstall, TheEntryStartsTheBotInTheUsersOwnFolder) {
         const std::string listening = "Listening on UDP port " + std::to_string(port) +
                                       ", data in " + QDir(folder).canonicalPath().toStdString() +
                                       "\n";
-        std::string errors;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (errors.find(listening) == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline && bot.state() == QProcess::Running) {
-            bot.waitForReadyRead(1000);
-            errors += bot.readAllStandardError().toStdString();
-        }
+        const std::string errors = readErrorsUntil(bot, listening, 60s);
         ASSERT_NE(errors.find(listening), std::string::npos) << errors;
 
         LoopbackSocket host;
@@ -232,13 +227,8 @@ TEST_F(DesktopInstall, AUserOnTheShippedPortIsToldTheWayOut) {
         "Cannot listen on UDP port 1000: Permission denied. Ports below 1024 need root or the "
         "CAP_NET_BIND_SERVICE capability: set «Порт» to 1024 or more, press «Сохранить» and "
         "start the bot again.\n";
-    std::string errors;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (errors.find(hint) == std::string::npos && std::chrono::steady_clock::now() < deadline &&
-           bot.state() == QProcess::Running) {
-        bot.waitForReadyRead(1000);
-        errors += bot.readAllStandardError().toStdString();
-    }
+    bot.setReadChannel(QProcess::StandardError);
+    const std::string errors = readErrorsUntil(bot, hint, 60s);
     EXPECT_NE(errors.find(hint), std::string::npos) << errors;
     const QString folder = home.filePath(QStringLiteral(".local/share/bukvomes"));
     for (const char* name : kSix) {

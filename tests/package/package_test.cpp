@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/loopback_socket.h"
+#include "tests/support/process_output.h"
 
 namespace {
 
@@ -203,13 +204,7 @@ TEST_F(Package, InstallsPlaysAGameAsTheServiceWouldAndGoesAgain) {
     bot.start(QStringLiteral("setpriv"), asBot + QStringList{QStringLiteral("/usr/bin/bukvomesd")});
     ASSERT_TRUE(bot.waitForStarted(10000));
     const std::string listening = "Listening on UDP port " + std::to_string(port);
-    std::string errors;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (errors.find(listening) == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline && bot.state() == QProcess::Running) {
-        bot.waitForReadyRead(1000);
-        errors += bot.readAllStandardError().toStdString();
-    }
+    const std::string errors = readErrorsUntil(bot, listening, 60s);
     ASSERT_NE(errors.find(listening), std::string::npos) << errors;
 
     const Outcome game = run(QStringLiteral("/usr/bin/chathost"),
