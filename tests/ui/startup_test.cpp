@@ -90,7 +90,10 @@ TEST_F(Startup, AMissingFileStopsTheStartUpAtItsLoad) {
         TForm1 w(ownLog);
 
         EXPECT_EQ(ownLog.str(), "Cannot open file \"" + own.path().toStdString() + "/" +
-                                    row.missing + "\". No such file or directory.\n");
+                                    row.missing + "\". No such file or directory.\n" +
+                                    "Data files missing in " + own.path().toStdString() + ": " +
+                                    row.missing +
+                                    " (the shipped ones are in defaults/ in the source)\n");
         const std::string initial[] = {
             std::string(data_files::kDictionaryInitial), std::string(data_files::kWordListInitial),
             std::string(data_files::kScoresInitial),     std::string(data_files::kSettingsInitial),
