@@ -43,9 +43,9 @@ TEST(BridgeOptions, Refusals) {
         {"account without its password",
          {"--server", "h:1", "--channel", "#c", "--account", "a"},
          "--account needs --password-file"},
-        {"bot not dotted",
-         {"--server", "h:1", "--channel", "#c", "--bot", "localhost:1000"},
-         "not a dotted IPv4"},
+        {"bot without a port",
+         {"--server", "h:1", "--channel", "#c", "--bot", "localhost"},
+         "--bot: 'localhost' is not HOST:PORT"},
         {"zero flood interval",
          {"--server", "h:1", "--channel", "#c", "--flood-interval", "0"},
          "above 0"},
@@ -67,12 +67,15 @@ TEST(BridgeOptions, DefaultsAndValues) {
     EXPECT_EQ(plain.options.botPort, 1000);
     EXPECT_EQ(plain.options.floodBurst, 4);
 
-    const auto set = parse({"--bot-channel", "игра", "--flood-interval", "0.25", "--tls",
-                            "--account", "a", "--password-file", "/f", "--bot", "127.0.0.1:1001"});
+    const auto set =
+        parse({"--bot-channel", "игра", "--flood-interval", "0.25", "--tls", "--account", "a",
+               "--password-file", "/f", "--bot", "localhost:1001", "--exact-text"});
     ASSERT_EQ(set.error, "");
     EXPECT_EQ(set.options.botChannel, cp("игра"));
     EXPECT_EQ(set.options.floodInterval.count(), 250);
+    EXPECT_EQ(set.options.botHost, "localhost");
     EXPECT_EQ(set.options.botPort, 1001);
+    EXPECT_TRUE(set.options.exactText);
 
     // A loopback server may have the password without TLS (tests, a local network's services).
     EXPECT_EQ(parseOptions({"--server", "[::1]:6667", "--channel", "#c", "--account", "a",

@@ -17,10 +17,11 @@ struct Recorder : SessionOutput {
     std::vector<std::pair<std::string, std::string>> said;  // nick, text
     int joins = 0;
 
-    void sendProtocol(const std::string& line) override { sent.push_back(line); }
+    void sendProtocol(const std::string& line, std::string_view) override { sent.push_back(line); }
     void dropConnection(const std::string& why) override { drops.push_back(why); }
-    void log(const std::string& line) override { logs.push_back(line); }
+    void log(std::string_view, const std::string& line) override { logs.push_back(line); }
     void joined() override { ++joins; }
+    void left() override {}
     void channelMessage(const irc::Source& from, const std::string& text) override {
         said.emplace_back(from.nick, text);
     }
@@ -155,6 +156,25 @@ TEST_F(SessionTest, PingsASilentServerAndDropsOneThatDoesNotAnswer) {
     session->tick(270s);
     ASSERT_EQ(out.drops.size(), 1u);
     EXPECT_EQ(out.drops[0], "the server has not answered for 150 s");
+}
+
+// A server that answers PING but never welcomes us used to keep the bridge registering
+// forever, with nothing in the log.
+TEST_F(SessionTest, LeavesAServerThatNeverWelcomesIt) {
+    auto c = config();
+    c.pingAfter = 20s;
+    c.pingTimeout = 60s;
+    make(c);
+    session->connected(0ms);
+    for (Millis t = 10s; t < 60s; t += 10s) {
+        hear("PING :srv", t);
+        session->tick(t);
+    }
+    session->tick(59'999ms);
+    EXPECT_TRUE(out.drops.empty());
+    session->tick(60s);
+    EXPECT_EQ(out.drops,
+              (std::vector<std::string>{"no welcome from the server within 60 s of connecting"}));
 }
 
 TEST_F(SessionTest, PassesChannelLinesAndActionsOnly) {

@@ -1,6 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,7 +34,7 @@ TEST(ChathostOptions, ParsesAndRejects) {
         {"all set",
          {"--bot", "127.0.0.1:2000", "--channel", "игра", "--nick", "Петя", "--address", "10.1.1.1",
           "--bot-nick", "Бот", "--bot-address", "10.9.9.9", "--no-echo", "--wait", "250", "--port",
-          "4321"},
+          "4321", "--exact-text"},
          ""},
         {"port missing", {"--bot", "127.0.0.1"}, "--bot"},
         {"port zero", {"--bot", "127.0.0.1:0"}, "--bot"},
@@ -71,16 +68,7 @@ TEST(ChathostOptions, ParsesAndRejects) {
     EXPECT_FALSE(o.echo);
     EXPECT_EQ(o.waitMs, 250);
     EXPECT_EQ(o.localPort, 4321);
-}
-
-TEST(ResolveHost, TakesNamesAndDottedAddresses) {
-    for (const char* host : {"localhost", "127.0.0.1"}) {
-        SCOPED_TRACE(host);
-        const auto r = resolveHost(host);
-        ASSERT_TRUE(r.address) << r.error;
-        EXPECT_EQ(*r.address, htonl(INADDR_LOOPBACK));
-    }
-    EXPECT_EQ(resolveHost("127.0.0.2").address.value_or(0), htonl(0x7F000002));
+    EXPECT_TRUE(o.exactText);
 }
 
 TEST(JudgeRun, SaysUnreachableOnlyForAClosedPort) {
@@ -139,38 +127,6 @@ TEST(ParseLine, TellsCommandsFromText) {
     EXPECT_NE(unknown.argument.find("unknown command /nickname"), std::string::npos);
 }
 
-TEST(DecodeBotPacket, TakesWellFormedSayAndTopicPackets) {
-    EXPECT_EQ(decodeBotPacket(ChannelPacket(cp("слова"), cp("кот"))),
-              (BotPost{BotPost::Kind::Say, cp("слова"), cp("кот")}));
-    EXPECT_EQ(decodeBotPacket(TypedPacket(cp("слова"), cp("Текущее слово: кот"), kTopicType)),
-              (BotPost{BotPost::Kind::Topic, cp("слова"), cp("Текущее слово: кот")}));
-    EXPECT_EQ(decodeBotPacket(ChannelPacket("", "")), (BotPost{BotPost::Kind::Say, "", ""}));
-    const std::string longText(300, 'x');
-    EXPECT_EQ(decodeBotPacket(ChannelPacket("c", longText))->text, longText);
-}
-
-TEST(DecodeBotPacket, RefusesWhatIsNoBotPost) {
-    const std::string good = ChannelPacket("ch", "text");
-    struct Row {
-        const char* name;
-        std::string datagram;
-    };
-    const Row rows[] = {
-        {"empty", ""},
-        {"type alone", PackInt(50)},
-        {"cut short", good.substr(0, good.size() - 1)},
-        {"one byte too many", good + "x"},
-        {"channel length past the end", PackInt(50) + PackInt(100) + PackInt(0)},
-        {"negative length", PackInt(50) + PackInt(-1) + PackInt(0)},
-        {"a channel message", ChannelMessagePacket({"n", "a", "c", "t"})},
-        {"other type", TypedPacket("ch", "text", 51)},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_FALSE(decodeBotPacket(row.datagram).has_value());
-    }
-}
-
 TEST(FormatPost, ShowsTimeChannelAndTextInUtf8) {
     EXPECT_EQ(formatPost({BotPost::Kind::Say, cp("слова"), cp("Петя, верно!")}, "12:00:05"),
               "[12:00:05] слова: Петя, верно!");
@@ -216,6 +172,20 @@ TEST_F(SessionTest, TypedLinesBecomeChannelMessagesFromTheCurrentSpeaker) {
     ASSERT_EQ(out.packets.size(), 1u);
     EXPECT_EQ(ExtractChatMessage(out.packets[0]),
               (ChatMessage{cp("Вася"), "10.0.0.7", cp("игра"), cp("!старт")}));
+}
+
+// The dictionary holds lower-case words with ё as е: a capital typed on a phone still counts.
+TEST_F(SessionTest, TypedTextIsFoldedUnlessExactTextIsAsked) {
+    for (const bool exact : {false, true}) {
+        SCOPED_TRACE(exact);
+        Options o = options();
+        o.exactText = exact;
+        Session s(o);
+        const auto out = s.onInputLine("Ёлка");
+        ASSERT_EQ(out.packets.size(), 1u);
+        EXPECT_EQ(ExtractChatMessage(out.packets[0]).Text, exact ? cp("Ёлка") : cp("елка"));
+        EXPECT_EQ(ExtractChatMessage(out.packets[0]).Nick, cp("Петя")) << "the nick as typed";
+    }
 }
 
 TEST_F(SessionTest, TextTheCodePageCannotHoldIsRefusedAndNotSent) {

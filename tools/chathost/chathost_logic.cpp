@@ -1,10 +1,5 @@
 #include "tools/chathost/chathost_logic.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <charconv>
 #include <cstdio>
 
@@ -34,6 +29,9 @@ const char* const kUsage =
     "  --bot-address TEXT   address of the bot's echoed lines (default 10.0.0.1); keep it\n"
     "                       different from --address, or the bot takes the players for itself\n"
     "  --no-echo            do not send the bot's lines back to it\n"
+    "  --exact-text         send the letters as typed; without it they go in lower case\n"
+    "                       with ё as е, as the dictionary holds its words (\"Ёлка\" is\n"
+    "                       sent as \"елка\")\n"
     "  --wait MS            after the end of input, leave once the bot has been quiet this\n"
     "                       long (default 1500)\n"
     "  --help               show this text\n"
@@ -89,22 +87,6 @@ std::string trimmed(std::string_view s) {
 
 }  // namespace
 
-Resolved resolveHost(const std::string& host) {
-    Resolved out;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;  // the bot listens on IPv4
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || found == nullptr) {
-        out.error = rc != 0 ? gai_strerror(rc) : "no IPv4 address";
-        return out;
-    }
-    out.address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-    freeaddrinfo(found);
-    return out;
-}
-
 Verdict judgeRun(const RunSummary& run, const std::string& peer) {
     Verdict v;
     if (run.sent > 0 && run.received == 0 && !run.refused) {
@@ -131,6 +113,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             o.help = true;
         } else if (a == "--no-echo") {
             o.echo = false;
+        } else if (a == "--exact-text") {
+            o.exactText = true;
         } else if (a == "--bot" || a == "--channel" || a == "--nick" || a == "--address" ||
                    a == "--bot-nick" || a == "--bot-address" || a == "--wait" || a == "--port") {
             if (i + 1 >= args.size()) {
@@ -202,15 +186,6 @@ LineCommand parseLine(std::string_view line) {
                 " (/help lists them; start a line with // to say a text beginning with /)"};
 }
 
-std::optional<BotPost> decodeBotPacket(std::string_view d) {
-    const auto packet = ReadTypedPacket(d);
-    if (!packet || (packet->type != kSayType && packet->type != kTopicType)) {
-        return std::nullopt;
-    }
-    return BotPost{packet->type == kSayType ? BotPost::Kind::Say : BotPost::Kind::Topic,
-                   packet->channel, packet->text};
-}
-
 std::string formatPost(const BotPost& post, std::string_view timeOfDay) {
     std::string out = "[" + std::string(timeOfDay) + "] " + encoding::toUtf8(post.channel);
     out += post.kind == BotPost::Kind::Topic ? " (topic): " : ": ";
@@ -242,7 +217,8 @@ Session::Session(const Options& options)
       m_address(cp1251(options.address)),
       m_botNick(cp1251(options.botNick)),
       m_botAddress(cp1251(options.botAddress)),
-      m_echo(options.echo) {}
+      m_echo(options.echo),
+      m_folding(options.exactText ? hostcore::Folding::Exact : hostcore::Folding::Words) {}
 
 std::string Session::nick() const {
     return encoding::toUtf8(m_nick);
@@ -287,22 +263,22 @@ Session::Output Session::onInputLine(std::string_view utf8Line) {
         m_channel = *bytes;
         out.notes.push_back("speaking in " + command.argument);
     } else {
-        out.packets.push_back(ChannelMessagePacket({m_nick, m_address, m_channel, *bytes}));
+        out.packets.push_back(ChannelMessagePacket(
+            {m_nick, m_address, m_channel, hostcore::foldText(*bytes, m_folding)}));
     }
     return out;
 }
 
 Session::Output Session::onDatagram(std::string_view datagram, std::string_view timeOfDay) const {
     Output out;
-    const auto post = decodeBotPacket(datagram);
+    const auto post = hostcore::decodeBotPost(datagram);
     if (!post) {
         out.notes.push_back("[" + std::string(timeOfDay) + "] " + describeDatagram(datagram));
         return out;
     }
     out.lines.push_back(formatPost(*post, timeOfDay));
     if (m_echo && post->kind == BotPost::Kind::Say) {
-        out.packets.push_back(
-            ChannelMessagePacket({m_botNick, m_botAddress, post->channel, post->text}));
+        out.packets.push_back(hostcore::echoPacket(*post, m_botNick, m_botAddress));
     }
     return out;
 }

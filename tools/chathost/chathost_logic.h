@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/hostcore/bot_packets.h"
+#include "tools/hostcore/fold.h"
+
 // A stand-in for the chat host the bot is attached to: what a person types becomes type-5
 // channel messages, what the bot posts (types 50 and 61) is shown and, as a real host
 // relays the bot's own lines into the channel, echoed back. Everything here is free of
@@ -27,7 +30,8 @@ struct Options {
     std::string botNick = "Буквомес";
     std::string botAddress = "10.0.0.1";
     bool echo = true;
-    int waitMs = 1500;  // quiet time after the end of input before leaving
+    bool exactText = false;  // pass the letters as typed, not folded as the dictionary holds them
+    int waitMs = 1500;       // quiet time after the end of input before leaving
     bool help = false;
 };
 
@@ -37,13 +41,6 @@ struct ParsedOptions {
 };
 
 ParsedOptions parseOptions(const std::vector<std::string>& args);
-
-/// The IPv4 address of a host name or dotted address; nullopt with the resolver's reason.
-struct Resolved {
-    std::optional<std::uint32_t> address;  // network byte order
-    std::string error;
-};
-Resolved resolveHost(const std::string& host);
 
 /// What a run says at its end about the bot's answers, and its exit status.
 struct RunSummary {
@@ -71,18 +68,7 @@ struct LineCommand {
 };
 LineCommand parseLine(std::string_view line);
 
-/// A line or topic the bot posted; texts are Windows-1251 bytes.
-struct BotPost {
-    enum class Kind { Say, Topic };
-    Kind kind = Kind::Say;
-    std::string channel;
-    std::string text;
-
-    bool operator==(const BotPost&) const = default;
-};
-
-/// A type-50 or type-61 packet whose two length fields describe it exactly; nullopt otherwise.
-std::optional<BotPost> decodeBotPacket(std::string_view datagram);
+using hostcore::BotPost;
 
 /// "[time] channel: text", or "[time] channel (topic): text", in UTF-8.
 std::string formatPost(const BotPost& post, std::string_view timeOfDay);
@@ -117,6 +103,7 @@ private:
     std::string m_botNick;
     std::string m_botAddress;
     bool m_echo;
+    hostcore::Folding m_folding;
 };
 
 }  // namespace chathost

@@ -1,9 +1,6 @@
 // chathost: a stand-in chat host for the bot, for a person at a terminal or a script; see kUsage.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,10 +9,12 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/chathost/chathost_logic.h"
+#include "tools/hostcore/bot_socket.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ std::string timeOfDay() {
 
 class Host {
 public:
-    Host(const chathost::Options& options, int socket)
+    Host(const chathost::Options& options, hostcore::BotSocket& socket)
         : m_options(options),
           m_session(options),
           m_socket(socket),
@@ -48,7 +47,7 @@ public:
         bool inputOpen = true;
         Clock::time_point quietSince = Clock::now();
         for (;;) {
-            pollfd fds[2] = {{m_socket, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+            pollfd fds[2] = {{m_socket.handle(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
             int timeout = -1;
             if (!inputOpen) {
                 const auto waited =
@@ -103,16 +102,17 @@ private:
         }
         m_failed = m_failed || out.refused;
         for (const auto& packet : out.packets) {
-            if (send(m_socket, packet.data(), packet.size(), 0) < 0) {
-                socketError("send");
-            } else {
+            const auto result = m_socket.send(packet);
+            if (result == hostcore::BotSocket::Result::Done) {
                 ++m_sent;
+            } else {
+                socketError(result, "send");
             }
         }
     }
 
-    void socketError(const char* what) {
-        if (errno == ECONNREFUSED) {
+    void socketError(hostcore::BotSocket::Result result, const char* what) {
+        if (result == hostcore::BotSocket::Result::Refused) {
             if (m_refused) {
                 return;  // said once is enough
             }
@@ -126,17 +126,16 @@ private:
 
     // True when a datagram came in.
     bool receive() {
-        std::vector<char> buf(65536);
-        const ssize_t n = recv(m_socket, buf.data(), buf.size(), MSG_DONTWAIT);
-        if (n < 0) {
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                socketError("receive");
+        std::string datagram;
+        const auto result = m_socket.receive(datagram);
+        if (result != hostcore::BotSocket::Result::Done) {
+            if (result != hostcore::BotSocket::Result::Nothing) {
+                socketError(result, "receive");
             }
             return false;
         }
         ++m_received;
-        apply(m_session.onDatagram(std::string_view(buf.data(), static_cast<std::size_t>(n)),
-                                   timeOfDay()));
+        apply(m_session.onDatagram(datagram, timeOfDay()));
         return true;
     }
 
@@ -189,7 +188,7 @@ private:
 
     chathost::Options m_options;
     chathost::Session m_session;
-    int m_socket;
+    hostcore::BotSocket& m_socket;
     std::string m_peer;
     std::string m_pending;  // input after the last line end
     std::size_t m_sent = 0;
@@ -211,35 +210,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     const chathost::Options& o = parsed.options;
-    const auto resolved = chathost::resolveHost(o.botHost);
-    if (!resolved.address) {
-        std::cerr << "chathost: cannot find the bot's host '" << o.botHost
-                  << "': " << resolved.error << '\n';
-        return 2;
-    }
-
-    // A connected socket: the kernel then keeps out datagrams from anyone but the bot and
-    // reports an ICMP port unreachable as ECONNREFUSED.
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in bot{};
-    bot.sin_family = AF_INET;
-    bot.sin_port = htons(o.botPort);
-    bot.sin_addr.s_addr = *resolved.address;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(o.localPort);
-    const char* failed = s < 0 ? "making it"
-                         : bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0
-                             ? "binding the local port"
-                         : connect(s, reinterpret_cast<const sockaddr*>(&bot), sizeof bot) < 0
-                             ? "connecting"
-                             : nullptr;
-    if (failed != nullptr) {
-        const int error = errno;
+    std::unique_ptr<hostcore::BotSocket> socket;
+    try {
+        socket = std::make_unique<hostcore::BotSocket>(o.botHost, o.botPort, o.localPort);
+    } catch (const hostcore::BotSocketError& e) {
+        if (e.step() == hostcore::BotSocketError::Step::Resolve) {
+            std::cerr << "chathost: " << e.what() << '\n';
+            return 2;
+        }
         std::cerr << "chathost: cannot set up the socket to " << o.botHost << ':' << o.botPort
-                  << " (" << failed << ", local port " << o.localPort
-                  << "): " << std::strerror(error) << '\n';
-        if (error == EADDRINUSE) {
+                  << " (local port " << o.localPort << ", " << e.what() << ")\n";
+        if (e.error() == EADDRINUSE) {
             std::cerr << "chathost: local port " << o.localPort
                       << " is in use, most likely by another chathost: leave that one first (a "
                          "bot answers only the chat host it heard first), or give another "
@@ -247,7 +228,5 @@ int main(int argc, char** argv) {
         }
         return 2;
     }
-    const int status = Host(o, s).run();
-    close(s);
-    return status;
+    return Host(o, *socket).run();
 }

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "data/encoding.h"
-#include "tools/ircbridge/bridge_text.h"
+#include "tools/hostcore/bot_packets.h"
 
 namespace bridge {
 
@@ -21,7 +21,8 @@ const char* const kUsage =
     "  --nick NICK                 the bot's nick on IRC (Bukvomes)\n"
     "  --user NAME                 the user name sent at registration (bukvomes)\n"
     "  --realname TEXT             the real name sent at registration\n"
-    "  --bot HOST:PORT             the bot's UDP port, dotted IPv4 (127.0.0.1:1000)\n"
+    "  --bot HOST:PORT             the bot's UDP port: a host name or IPv4 address and a\n"
+    "                              port (127.0.0.1:1000)\n"
     "  --bot-channel NAME          the bot's Kanal setting (the IRC channel without its '#')\n"
     "  --bot-address TEXT          the address the bot's own lines carry (10.0.0.1)\n"
     "  --local-port N              the UDP port the bridge sends from (17002); the bot answers\n"
@@ -37,6 +38,9 @@ const char* const kUsage =
     "  --flood-burst N             lines that may go out at once (4)\n"
     "  --flood-interval SECONDS    then one line every SECONDS (1)\n"
     "  --queue N                   the bot's lines held while IRC is away (50)\n"
+    "  --exact-text                pass the players' letters to the bot as typed; without it\n"
+    "                              they are folded to lower case with ё as е, as the\n"
+    "                              dictionary holds its words\n"
     "  --reconnect-delay SECONDS   the first wait before reconnecting, doubled each time (1)\n"
     "  --reconnect-max SECONDS     the longest wait before reconnecting (60)\n"
     "  --ping-after SECONDS        silence from the server before asking it (90)\n"
@@ -92,11 +96,6 @@ bool splitHostPort(const std::string& v, std::string& host, std::uint16_t& port)
     return true;
 }
 
-bool isDottedIpv4(const std::string& host) {
-    in_addr a{};
-    return inet_pton(AF_INET, host.c_str(), &a) == 1;
-}
-
 bool validName(const std::string& v) {
     return !v.empty() && v.find_first_of(" ,\x07\r\n") == std::string::npos &&
            v.find('\0') == std::string::npos;
@@ -136,6 +135,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         }
         if (a == "--verbose") {
             o.verbose = true;
+            continue;
+        }
+        if (a == "--exact-text") {
+            o.exactText = true;
             continue;
         }
         if (a.rfind("--", 0) != 0) {
@@ -195,8 +198,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                 return fail("--server: '" + v + "' is not HOST:PORT");
             }
         } else if (a == "--bot") {
-            if (!splitHostPort(v, o.botHost, o.botPort) || !isDottedIpv4(o.botHost)) {
-                return fail("--bot: '" + v + "' is not a dotted IPv4 address and a port");
+            if (!splitHostPort(v, o.botHost, o.botPort)) {
+                return fail("--bot: '" + v + "' is not HOST:PORT (a port from 1 to 65535)");
             }
         } else if (a == "--local-port") {
             if (!parseNumber(v, 65535, n) || n == 0) {
@@ -220,7 +223,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             o.botChannel = *bytes;
             botChannelGiven = true;
         } else if (a == "--bot-address") {
-            if (v.empty() || v.size() > kMaxAddress || v.find('\0') != std::string::npos) {
+            if (v.empty() || v.size() > hostcore::kMaxAddress ||
+                v.find('\0') != std::string::npos) {
                 return fail("--bot-address: '" + v + "' must be 1 to 16 bytes");
             }
             o.botAddress = v;
@@ -260,7 +264,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         }
         o.botChannel = *bytes;
     }
-    if (o.botChannel.empty() || o.botChannel.size() > kMaxChannel) {
+    if (o.botChannel.empty() || o.botChannel.size() > hostcore::kMaxChannel) {
         return fail("the bot's channel must be 1 to 29 bytes in Windows-1251; '" +
                     encoding::toUtf8(o.botChannel) + "' is " + std::to_string(o.botChannel.size()) +
                     " (give a shorter --bot-channel)");

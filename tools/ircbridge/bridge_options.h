@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/ircbridge/pacing.h"
+#include "tools/hostcore/pacing.h"
 
 namespace bridge {
+
+using hostcore::Millis;
 
 struct Options {
     std::string serverHost;
@@ -16,7 +18,7 @@ struct Options {
     std::string nick = "Bukvomes";
     std::string user = "bukvomes";
     std::string realname = "Bukvomes word game";
-    std::string botHost = "127.0.0.1";  // dotted IPv4
+    std::string botHost = "127.0.0.1";  // a host name or a dotted IPv4 address
     std::uint16_t botPort = 1000;
     std::string botChannel;  // Windows-1251
     std::string botAddress = "10.0.0.1";
@@ -29,7 +31,8 @@ struct Options {
     std::string channelKey;
     int floodBurst = 4;
     Millis floodInterval{1000};
-    std::size_t queueLimit = 50;
+    std::size_t queueLimit = 50;  // the bot's lines held while IRC is away
+    bool exactText = false;
     Millis reconnectFirst{1000};
     Millis reconnectMax{60'000};
     Millis pingAfter{90'000};

@@ -1,11 +1,12 @@
 #include "bridge_runner.h"
 
 #include <QDateTime>
-#include <QNetworkDatagram>
 #include <QSslCipher>
 #include <QSslConfiguration>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -34,6 +35,7 @@ BridgeConfig bridgeConfig(const Options& o) {
     BridgeConfig c;
     c.botChannel = o.botChannel;
     c.botAddress = o.botAddress;
+    c.folding = o.exactText ? hostcore::Folding::Exact : hostcore::Folding::Words;
     c.floodBurst = o.floodBurst;
     c.floodInterval = o.floodInterval;
     c.queueLimit = o.queueLimit;
@@ -56,7 +58,6 @@ void BridgeRunner::logLine(const std::string& line) {
 BridgeRunner::BridgeRunner(const Options& options, std::string serverPassword,
                            std::string accountPassword)
     : m_options(options),
-      m_botHost(QString::fromStdString(options.botHost)),
       m_backoff(options.reconnectFirst, options.reconnectMax),
       m_bridge(bridgeConfig(options),
                sessionConfig(options, std::move(serverPassword), std::move(accountPassword)),
@@ -69,7 +70,7 @@ BridgeRunner::BridgeRunner(const Options& options, std::string serverPassword,
         guarded([this] {
             lost("no answer from " + serverName() +
                  (m_options.tls ? " to the TLS handshake" : std::string()) + " in " +
-                 formatSeconds(m_options.pingTimeout));
+                 hostcore::formatSeconds(m_options.pingTimeout));
         });
     });
     m_reconnect.setSingleShot(true);
@@ -93,7 +94,6 @@ BridgeRunner::BridgeRunner(const Options& options, std::string serverPassword,
         }
         m_tlsProblem = "the TLS certificate of " + serverName() + " is not accepted: " + all;
     });
-    connect(&m_udp, &QUdpSocket::readyRead, this, [this] { guarded([this] { onBotReadable(); }); });
 }
 
 template <typename F>
@@ -109,14 +109,28 @@ std::string BridgeRunner::serverName() const {
     return m_options.serverHost + ":" + std::to_string(m_options.serverPort);
 }
 
+std::string BridgeRunner::botPeer() const {
+    return m_options.botHost + ":" + std::to_string(m_options.botPort);
+}
+
 bool BridgeRunner::start() {
-    const QHostAddress local = m_botHost.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
-                                                      : QHostAddress(QHostAddress::AnyIPv4);
-    if (!m_udp.bind(local, m_options.localPort)) {
-        logLine("cannot bind the UDP port " + std::to_string(m_options.localPort) +
-                " for the bot: " + text(m_udp.errorString()) + " (give another --local-port)");
+    try {
+        m_bot = std::make_unique<hostcore::BotSocket>(m_options.botHost, m_options.botPort,
+                                                      m_options.localPort);
+    } catch (const hostcore::BotSocketError& e) {
+        if (e.step() == hostcore::BotSocketError::Step::Resolve) {
+            logLine(e.what());
+        } else if (e.step() == hostcore::BotSocketError::Step::Bind) {
+            logLine("cannot bind the UDP port " + std::to_string(m_options.localPort) +
+                    " for the bot: " + std::strerror(e.error()) + " (give another --local-port)");
+        } else {
+            logLine("cannot set up the UDP socket to the bot at " + botPeer() + ": " + e.what());
+        }
         return false;
     }
+    m_botReadable = std::make_unique<QSocketNotifier>(m_bot->handle(), QSocketNotifier::Read);
+    connect(m_botReadable.get(), &QSocketNotifier::activated, this,
+            [this] { guarded([this] { onBotReadable(); }); });
     if (m_options.tls) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         if (!m_options.tlsCa.empty()) {
@@ -129,8 +143,8 @@ bool BridgeRunner::start() {
         }
         m_irc.setSslConfiguration(tls);
     }
-    logLine("talking to the bot at " + m_options.botHost + ":" + std::to_string(m_options.botPort) +
-            " from UDP port " + std::to_string(m_options.localPort) + " for its channel \"" +
+    logLine("talking to the bot at " + botPeer() + " from UDP port " +
+            std::to_string(m_options.localPort) + " for its channel \"" +
             m_options.channel.substr(1) + "\"");
     m_tick.start();
     connectToServer();
@@ -203,10 +217,10 @@ void BridgeRunner::lost(const std::string& why) {
     m_dropping = true;
     m_online = false;
     m_connectTimeout.stop();
-    m_bridge.ircDisconnected();
+    m_bridge.ircDisconnected(now());
     m_irc.abort();
     const Millis wait = m_backoff.next();
-    logLine(why + "; reconnecting in " + formatSeconds(wait));
+    logLine(why + "; reconnecting in " + hostcore::formatSeconds(wait));
     m_reconnect.start(static_cast<int>(wait.count()));
 }
 
@@ -223,37 +237,40 @@ void BridgeRunner::writeIrc(const std::string& line) {
 }
 
 void BridgeRunner::sendToBot(const std::string& datagram) {
-    const qint64 sent = m_udp.writeDatagram(datagram.data(), static_cast<qint64>(datagram.size()),
-                                            m_botHost, m_options.botPort);
-    if (sent < 0 && !m_botRefusedLogged) {
+    const auto result = m_bot->send(datagram);
+    if (result == hostcore::BotSocket::Result::Done) {
+        return;
+    }
+    if (!m_botRefusedLogged) {
         m_botRefusedLogged = true;
-        logLine("cannot send to the bot at " + m_options.botHost + ":" +
-                std::to_string(m_options.botPort) + ": " + text(m_udp.errorString()));
+        logLine("cannot send to the bot at " + botPeer() + ": " +
+                (result == hostcore::BotSocket::Result::Refused
+                     ? std::string("nothing listens on that port")
+                     : std::string(std::strerror(errno))));
     }
 }
 
 void BridgeRunner::onBotReadable() {
-    while (m_udp.hasPendingDatagrams()) {
-        const QNetworkDatagram d = m_udp.receiveDatagram();
-        if (!d.isValid()) {
+    // Every datagram waiting, up to a bound, so the IRC side and the timers stay live.
+    constexpr int kMostAtOnce = 64;
+    std::string datagram;
+    for (int i = 0; i < kMostAtOnce; ++i) {
+        const auto result = m_bot->receive(datagram);
+        if (result == hostcore::BotSocket::Result::Nothing) {
+            return;
+        }
+        if (result != hostcore::BotSocket::Result::Done) {
             if (!m_botRefusedLogged) {
                 m_botRefusedLogged = true;
-                logLine("the bot at " + m_options.botHost + ":" +
-                        std::to_string(m_options.botPort) +
-                        " is not reachable: " + text(m_udp.errorString()));
+                logLine("the bot at " + botPeer() + " is not reachable: " +
+                        (result == hostcore::BotSocket::Result::Refused
+                             ? std::string("nothing listens on that port")
+                             : std::string(std::strerror(errno))));
             }
-            break;
-        }
-        const QHostAddress from(d.senderAddress().toIPv4Address());
-        if (from != m_botHost || d.senderPort() != m_options.botPort) {
-            logLine("dropped a datagram from " + text(d.senderAddress().toString()) + ":" +
-                    std::to_string(d.senderPort()) + ", which is not the bot");
             continue;
         }
         m_botRefusedLogged = false;
-        const QByteArray data = d.data();
-        m_bridge.botDatagram(std::string_view(data.data(), static_cast<std::size_t>(data.size())),
-                             now());
+        m_bridge.botDatagram(datagram, now());
     }
 }
 

@@ -1,18 +1,19 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTimer>
-#include <QUdpSocket>
 
+#include <memory>
 #include <string>
 
+#include "tools/hostcore/bot_socket.h"
+#include "tools/hostcore/pacing.h"
 #include "tools/ircbridge/bridge.h"
 #include "tools/ircbridge/bridge_options.h"
 #include "tools/ircbridge/irc_message.h"
-#include "tools/ircbridge/pacing.h"
 
 namespace bridge {
 
@@ -23,8 +24,8 @@ public:
     /// Passwords are given read from their files, never from the command line.
     BridgeRunner(const Options& options, std::string serverPassword, std::string accountPassword);
 
-    /// Binds the bot's UDP port and starts connecting; false (with the reason logged) when the
-    /// port cannot be had.
+    /// Opens the bot's UDP socket and starts connecting; false (with the reason logged) when
+    /// the socket cannot be had.
     bool start();
     /// Says goodbye to the server, as far as the socket takes it at once.
     void stop();
@@ -36,6 +37,7 @@ private:
     void sendToBot(const std::string& datagram) override;
     void dropConnection(const std::string& why) override;
     void log(const std::string& line) override { logLine(line); }
+    std::string botPeer() const;
 
     Millis now() const { return Millis(m_clock.elapsed()); }
     std::string serverName() const;
@@ -52,12 +54,12 @@ private:
     Options m_options;
     QElapsedTimer m_clock;
     QSslSocket m_irc;
-    QUdpSocket m_udp;
-    QHostAddress m_botHost;
+    std::unique_ptr<hostcore::BotSocket> m_bot;
+    std::unique_ptr<QSocketNotifier> m_botReadable;
     QTimer m_tick;
     QTimer m_reconnect;
     QTimer m_connectTimeout;  // a server that takes the connection but never answers
-    Backoff m_backoff;
+    hostcore::Backoff m_backoff;
     Bridge m_bridge;
     irc::LineSplitter m_splitter;
     bool m_online = false;    // the bridge knows of a live connection

@@ -1,5 +1,6 @@
 #include "tools/ircbridge/irc_session.h"
 
+#include <charconv>
 #include <utility>
 
 namespace bridge {
@@ -57,6 +58,14 @@ bool offersPlain(const std::string& caps) {
     return false;
 }
 
+// The longest PING token answered whole: "PONG :" and the token fill one 510-byte line.
+constexpr std::size_t kLongestPongToken = 510 - 6;
+
+// A prefix that names a user (nick!user@host) rather than a server.
+bool fromUser(const irc::Message& m) {
+    return m.prefix.find_first_of("!@") != std::string::npos;
+}
+
 }  // namespace
 
 IrcSession::IrcSession(SessionConfig config, SessionOutput& out)
@@ -70,8 +79,9 @@ std::string IrcSession::ownPrefix() const {
     return m_nick + "!~" + m_config.user.substr(0, 10) + "@" + std::string(63, 'h');
 }
 
-void IrcSession::send(const std::string& command, const std::vector<std::string>& params) {
-    m_out.sendProtocol(irc::build(command, params));
+void IrcSession::send(const std::string& command, const std::vector<std::string>& params,
+                      std::string_view key) {
+    m_out.sendProtocol(irc::build(command, params), key);
 }
 
 void IrcSession::connected(Millis now) {
@@ -80,7 +90,10 @@ void IrcSession::connected(Millis now) {
     m_prefix.clear();
     m_nickAttempt = 0;
     m_capOpen = false;
+    m_sasl = Sasl::Off;
     m_capList.clear();
+    m_topicLength.reset();
+    m_connectedAt = now;
     m_lastHeard = now;
     m_pingSentAt.reset();
     m_rejoinAt.reset();
@@ -90,14 +103,16 @@ void IrcSession::connected(Millis now) {
     }
     if (!m_config.account.empty()) {
         m_capOpen = true;
+        m_sasl = Sasl::Listing;
         send("CAP", {"LS", "302"});
     }
-    send("NICK", {m_nick});
+    send("NICK", {m_nick}, "NICK");
     send("USER", {m_config.user, "0", "*", m_config.realname});
 }
 
 void IrcSession::disconnected() {
     m_state = State::Offline;
+    m_sasl = Sasl::Off;
     m_pingSentAt.reset();
     m_rejoinAt.reset();
 }
@@ -107,73 +122,74 @@ void IrcSession::received(const irc::Message& m, Millis now) {
     m_pingSentAt.reset();
     const std::string& c = m.command;
     if (c == "PING") {
-        send("PONG", m.params);
+        // Servers send one short token; a longer one is cut, so the answer is one line.
+        const std::string token = m.param(0).substr(0, kLongestPongToken);
+        if (!token.empty()) {
+            send("PONG", {token}, "PONG");
+        }
     } else if (c == "CAP") {
         handleCap(m);
     } else if (c == "AUTHENTICATE") {
-        if (m.param(0) == "+") {
-            sendCredentials();
-        }
+        authenticate(m);
     } else if (c == "900") {
-        m_out.log("logged in to the network's services as " + m.param(2));
+        log(c, "logged in to the network's services as " + m.param(2));
     } else if (c == "903" || c == "907") {
-        endCap();
+        saslOver(m, true);
     } else if (c == "902" || c == "904" || c == "905" || c == "906") {
-        m_out.log("the SASL login as " + m_config.account + " failed (" + m.last() +
-                  "); going on without logging in");
-        endCap();
+        saslOver(m, false);
     } else if (c == "421" && m.param(1) == "CAP") {
-        m_out.log(
-            "the server does not negotiate capabilities, so no SASL login; going on "
-            "without logging in as " +
-            m_config.account);
-        m_capOpen = false;
+        if (m_sasl == Sasl::Listing) {
+            log("cap",
+                "the server does not negotiate capabilities, so no SASL login; going on "
+                "without logging in as " +
+                    m_config.account);
+            m_capOpen = false;
+            m_sasl = Sasl::Over;
+        }
     } else if (c == "001") {
-        registered(m);
+        if (m_state == State::Registering) {
+            registered(m);
+        }
+    } else if (c == "005") {
+        isupport(m);
+    } else if (c == "396") {
+        // The server now shows us with another host (a cloak).
+        const auto at = m_prefix.find('@');
+        if (at != std::string::npos && !m.param(1).empty()) {
+            m_prefix = m_prefix.substr(0, at + 1) + m.param(1);
+        }
     } else if ((c == "433" || c == "432" || c == "436" || c == "437") &&
                m_state == State::Registering) {
         nickInUse(m);
     } else if (c == "NICK") {
-        const irc::Source from = irc::splitPrefix(m.prefix);
-        if (m.param(0).empty()) {
-            return;
-        }
-        if (irc::sameName(from.nick, m_nick)) {
-            m_nick = m.param(0);
-            if (const auto bang = m_prefix.find('!'); bang != std::string::npos) {
-                m_prefix = m_nick + m_prefix.substr(bang);
-            }
-            m_out.log(
-                (irc::sameName(m_nick, m_config.nick) ? "took back the nick " : "now known as ") +
-                m_nick);
-        } else if (irc::sameName(from.nick, m_config.nick) &&
-                   !irc::sameName(m_nick, m_config.nick)) {
-            send("NICK", {m_config.nick});
-        }
+        nickChange(m);
     } else if (c == "QUIT") {
         const irc::Source from = irc::splitPrefix(m.prefix);
-        if (irc::sameName(from.nick, m_config.nick) && !irc::sameName(m_nick, m_config.nick)) {
-            send("NICK", {m_config.nick});
+        if (irc::sameName(from.nick, m_config.nick) && !irc::sameName(m_nick, m_config.nick) &&
+            m_state != State::Registering) {
+            send("NICK", {m_config.nick}, "NICK");
         }
     } else if (c == "JOIN") {
         const irc::Source from = irc::splitPrefix(m.prefix);
         if (irc::sameName(from.nick, m_nick) && irc::sameName(m.param(0), m_config.channel) &&
-            m_state != State::Joined) {
+            m_state == State::Registered) {
             if (!from.user.empty() && !from.host.empty()) {
                 m_prefix = m.prefix;
             }
             m_state = State::Joined;
+            m_rejoinAt.reset();
             m_logged.clear();
-            m_out.log("joined " + m_config.channel + " as " + m_nick);
+            log("joined", "joined " + m_config.channel + " as " + m_nick);
             m_out.joined();
         }
     } else if (c == "KICK") {
-        if (irc::sameName(m.param(0), m_config.channel) && irc::sameName(m.param(1), m_nick)) {
+        if (m_state == State::Joined && irc::sameName(m.param(0), m_config.channel) &&
+            irc::sameName(m.param(1), m_nick)) {
             leftChannel(now, "kicked from " + m_config.channel + " by " +
                                  irc::splitPrefix(m.prefix).nick + " (" + m.param(2) + ")");
         }
     } else if (c == "PART") {
-        if (irc::sameName(m.param(0), m_config.channel) &&
+        if (m_state == State::Joined && irc::sameName(m.param(0), m_config.channel) &&
             irc::sameName(irc::splitPrefix(m.prefix).nick, m_nick)) {
             leftChannel(now, "removed from " + m_config.channel);
         }
@@ -181,7 +197,8 @@ void IrcSession::received(const irc::Message& m, Millis now) {
         privmsg(m);
     } else if (c == "403" || c == "405" || c == "471" || c == "473" || c == "474" || c == "475" ||
                c == "477") {
-        if (irc::sameName(m.param(1), m_config.channel) && m_state == State::Registered) {
+        if (irc::sameName(m.param(1), m_config.channel) && m_state == State::Registered &&
+            !m_rejoinAt) {
             leftChannel(now, "cannot join " + m_config.channel + ": " + m.last());
         }
     } else if (c == "482" || c == "442") {
@@ -190,39 +207,103 @@ void IrcSession::received(const irc::Message& m, Millis now) {
     } else if (c == "404") {
         logOnce(c, "cannot post in " + m_config.channel + ": " + m.last());
     } else if (c == "464" || c == "465") {
-        m_out.log("the server refused us: " + m.last());
+        log(c, "the server refused us: " + m.last());
     } else if (c == "ERROR") {
-        m_out.log("the server closes the link: " + m.param(0));
+        log(c, "the server closes the link: " + m.param(0));
+    }
+}
+
+void IrcSession::nickChange(const irc::Message& m) {
+    const irc::Source from = irc::splitPrefix(m.prefix);
+    const std::string to = m.param(0);
+    if (to.empty()) {
+        return;
+    }
+    if (irc::sameName(from.nick, m_nick)) {
+        m_nick = to;
+        if (const auto bang = m_prefix.find('!'); bang != std::string::npos) {
+            m_prefix = m_nick + m_prefix.substr(bang);
+        }
+        log("rename",
+            (irc::sameName(m_nick, m_config.nick) ? "took back the nick " : "now known as ") +
+                m_nick);
+    } else if (irc::sameName(from.nick, m_config.nick) && !irc::sameName(m_nick, m_config.nick) &&
+               m_state != State::Registering) {
+        // Our nick is free again. However often its holder flips it, one attempt waits.
+        send("NICK", {m_config.nick}, "NICK");
+    }
+}
+
+void IrcSession::isupport(const irc::Message& m) {
+    for (std::size_t i = 1; i + 1 < m.params.size(); ++i) {
+        const std::string& token = m.params[i];
+        if (token.rfind("TOPICLEN=", 0) == 0) {
+            std::size_t n = 0;
+            const char* first = token.data() + 9;
+            const char* last = token.data() + token.size();
+            const auto [ptr, ec] = std::from_chars(first, last, n);
+            if (ec == std::errc{} && ptr == last && n > 0) {
+                m_topicLength = n;
+            }
+        }
     }
 }
 
 void IrcSession::logOnce(const std::string& key, const std::string& line) {
     if (m_logged.insert(key).second) {
-        m_out.log(line);
+        log(key, line);
     }
 }
 
 void IrcSession::handleCap(const irc::Message& m) {
     const std::string sub = m.param(1);
-    if (sub == "LS") {
+    if (sub == "LS" && m_sasl == Sasl::Listing) {
         const bool more = m.params.size() >= 4 && m.param(2) == "*";
-        m_capList += (m_capList.empty() ? "" : " ") + m.last();
+        if (m_capList.size() < 8192) {
+            m_capList += (m_capList.empty() ? "" : " ") + m.last();
+        }
         if (more) {
             return;
         }
         if (offersPlain(m_capList)) {
+            m_sasl = Sasl::Requested;
             send("CAP", {"REQ", "sasl"});
         } else {
-            m_out.log("the server offers no SASL PLAIN login; going on without logging in as " +
-                      m_config.account);
+            log("cap", "the server offers no SASL PLAIN login; going on without logging in as " +
+                           m_config.account);
+            m_sasl = Sasl::Over;
             endCap();
         }
-    } else if (sub == "ACK") {
+    } else if (sub == "ACK" && m_sasl == Sasl::Requested) {
+        m_sasl = Sasl::Challenged;
         send("AUTHENTICATE", {"PLAIN"});
-    } else if (sub == "NAK") {
-        m_out.log("the server refused SASL; going on without logging in as " + m_config.account);
+    } else if (sub == "NAK" && m_sasl == Sasl::Requested) {
+        log("cap", "the server refused SASL; going on without logging in as " + m_config.account);
+        m_sasl = Sasl::Over;
         endCap();
     }
+}
+
+void IrcSession::authenticate(const irc::Message& m) {
+    // Only the server's challenge to a login we started is answered, and only once: whoever
+    // else asks (a user such as NickServ, or the server again) never gets the password.
+    if (m_sasl != Sasl::Challenged || fromUser(m) || m.param(0) != "+") {
+        return;
+    }
+    m_sasl = Sasl::Answered;
+    sendCredentials();
+}
+
+void IrcSession::saslOver(const irc::Message& m, bool success) {
+    if (m_sasl != Sasl::Requested && m_sasl != Sasl::Challenged && m_sasl != Sasl::Answered) {
+        return;
+    }
+    m_sasl = Sasl::Over;
+    if (!success) {
+        log("sasl", "the SASL login as " + m_config.account + " failed (" + m.last() +
+                        "); going on without logging in");
+    }
+    endCap();
 }
 
 void IrcSession::sendCredentials() {
@@ -245,6 +326,7 @@ void IrcSession::endCap() {
 
 void IrcSession::registered(const irc::Message& m) {
     m_capOpen = false;
+    m_sasl = Sasl::Over;
     m_state = State::Registered;
     if (!m.param(0).empty() && m.param(0) != "*") {
         m_nick = m.param(0);
@@ -255,7 +337,7 @@ void IrcSession::registered(const irc::Message& m) {
     if (mask.find('!') != std::string::npos && mask.find('@') != std::string::npos) {
         m_prefix = mask;
     }
-    m_out.log("registered as " + m_nick);
+    log("registered", "registered as " + m_nick);
     m_nickRetryAt = m_lastHeard + m_config.nickRetry;
     join();
 }
@@ -268,26 +350,32 @@ void IrcSession::nickInUse(const irc::Message& m) {
     } else {
         m_nick = base.substr(0, 6) + std::to_string(m_nickAttempt);
     }
-    m_out.log("the nick " + m.param(1) + " is taken (" + m.last() + "); trying " + m_nick);
-    send("NICK", {m_nick});
+    log("nick-taken", "the nick " + m.param(1) + " is taken (" + m.last() + "); trying " + m_nick);
+    send("NICK", {m_nick}, "NICK");
 }
 
 void IrcSession::join() {
     if (m_config.channelKey.empty()) {
-        send("JOIN", {m_config.channel});
+        send("JOIN", {m_config.channel}, "JOIN");
     } else {
-        send("JOIN", {m_config.channel, m_config.channelKey});
+        send("JOIN", {m_config.channel, m_config.channelKey}, "JOIN");
     }
 }
 
 void IrcSession::leftChannel(Millis now, const std::string& why) {
     m_state = State::Registered;
     m_rejoinAt = now + m_config.rejoinDelay;
-    m_out.log(why + "; joining again in " + formatSeconds(m_config.rejoinDelay));
+    log("left", why + "; joining again in " + hostcore::formatSeconds(m_config.rejoinDelay));
+    m_out.left();
 }
 
 void IrcSession::privmsg(const irc::Message& m) {
     if (!irc::sameName(m.param(0), m_config.channel) || m.params.size() < 2) {
+        return;
+    }
+    // A line must say who wrote it; and our own lines reach the bot by the echo alone.
+    const irc::Source from = irc::splitPrefix(m.prefix);
+    if (from.nick.empty() || irc::sameName(from.nick, m_nick)) {
         return;
     }
     std::string text = m.last();
@@ -303,23 +391,29 @@ void IrcSession::privmsg(const irc::Message& m) {
             text.pop_back();
         }
     }
-    m_out.channelMessage(irc::splitPrefix(m.prefix), text);
+    m_out.channelMessage(from, text);
 }
 
 void IrcSession::tick(Millis now) {
     if (m_state == State::Offline) {
         return;
     }
+    if (m_state == State::Registering && now - m_connectedAt >= m_config.pingTimeout) {
+        m_out.dropConnection("no welcome from the server within " +
+                             hostcore::formatSeconds(m_config.pingTimeout) + " of connecting");
+        return;
+    }
     if (m_pingSentAt) {
         if (now - *m_pingSentAt >= m_config.pingTimeout) {
             m_pingSentAt.reset();
-            m_out.dropConnection("the server has not answered for " +
-                                 formatSeconds(m_config.pingAfter + m_config.pingTimeout));
+            m_out.dropConnection(
+                "the server has not answered for " +
+                hostcore::formatSeconds(m_config.pingAfter + m_config.pingTimeout));
             return;
         }
     } else if (now - m_lastHeard >= m_config.pingAfter) {
         m_pingSentAt = now;
-        send("PING", {"keepalive"});
+        send("PING", {"keepalive"}, "PING");
     }
     if (m_state == State::Registered && m_rejoinAt && now >= *m_rejoinAt) {
         m_rejoinAt.reset();
@@ -328,7 +422,7 @@ void IrcSession::tick(Millis now) {
     if (m_state != State::Registering && !irc::sameName(m_nick, m_config.nick) &&
         now >= m_nickRetryAt) {
         m_nickRetryAt = now + m_config.nickRetry;
-        send("NICK", {m_config.nick});
+        send("NICK", {m_config.nick}, "NICK");
     }
 }
 

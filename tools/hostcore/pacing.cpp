@@ -1,8 +1,8 @@
-#include "tools/ircbridge/pacing.h"
+#include "tools/hostcore/pacing.h"
 
 #include <algorithm>
 
-namespace bridge {
+namespace hostcore {
 
 TokenBucket::TokenBucket(int burst, Millis interval)
     : m_burst(std::max(burst, 1)), m_interval(std::max(interval, Millis(1))), m_tokens(m_burst) {}
@@ -31,9 +31,13 @@ void TokenBucket::refill(Millis now) {
     }
 }
 
-bool TokenBucket::take(Millis now) {
+bool TokenBucket::ready(Millis now) {
     refill(now);
-    if (m_tokens == 0) {
+    return m_tokens > 0;
+}
+
+bool TokenBucket::take(Millis now) {
+    if (!ready(now)) {
         return false;
     }
     --m_tokens;
@@ -52,4 +56,4 @@ Millis Backoff::next() {
     return wait;
 }
 
-}  // namespace bridge
+}  // namespace hostcore

@@ -4,17 +4,19 @@
 #include <string>
 
 // Time-driven rules with the clock passed in, so tests can drive them.
-namespace bridge {
+namespace hostcore {
 
 using Millis = std::chrono::milliseconds;
 
 /// "1 s", "0.2 s": a wait as the log states it.
 std::string formatSeconds(Millis ms);
 
-/// Flood control: up to `burst` lines at once, then one every `interval`.
+/// Flood control: up to `burst` messages at once, then one every `interval`.
 class TokenBucket {
 public:
     TokenBucket(int burst, Millis interval);
+    /// Whether a token is there now, without taking it.
+    bool ready(Millis now);
     /// Takes one token when there is one.
     bool take(Millis now);
 
@@ -41,4 +43,4 @@ private:
     Millis m_next;
 };
 
-}  // namespace bridge
+}  // namespace hostcore

@@ -1,15 +1,18 @@
-#include "tools/ircbridge/bridge_text.h"
-
-#include <cstdint>
+#include "tools/hostcore/host_text.h"
 
 #include "data/encoding.h"
 
-namespace bridge {
+namespace hostcore {
 
 namespace {
 
 bool continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+bool control(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
 }
 
 }  // namespace
@@ -34,6 +37,16 @@ std::string toBot(std::string_view utf8, std::size_t maxBytes) {
     }
     if (out.size() > maxBytes) {
         out.resize(maxBytes);
+    }
+    return out;
+}
+
+std::string cleanNick(std::string_view cp1251) {
+    std::string out(cp1251);
+    for (char& c : out) {
+        if (control(c)) {
+            c = '?';
+        }
     }
     return out;
 }
@@ -78,37 +91,4 @@ std::vector<std::string> splitText(std::string_view utf8, std::size_t budget) {
     return pieces;
 }
 
-std::size_t textBudget(std::string_view prefix, std::string_view command, std::string_view target) {
-    // ":" prefix " " command " " target " :" text CR LF
-    const std::size_t used = 1 + prefix.size() + 1 + command.size() + 1 + target.size() + 2 + 2;
-    return used < 512 ? 512 - used : 0;
-}
-
-std::string userAddress(std::string_view user, std::string_view host, std::string_view botAddress) {
-    // FNV-1a over the lower-cased user@host: the same person keeps the same address over
-    // nick changes and reconnections.
-    std::uint32_t h = 2166136261u;
-    auto mix = [&h](char c) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    };
-    for (const char c : user) {
-        mix(c);
-    }
-    mix('@');
-    for (const char c : host) {
-        mix(c);
-    }
-    for (std::uint32_t bump = 0;; ++bump) {
-        const std::uint32_t v = (h + bump) & 0xFFFFFF;
-        std::string address = "10." + std::to_string(v >> 16) + "." +
-                              std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
-        if (address != botAddress) {
-            return address;
-        }
-    }
-}
-
-}  // namespace bridge
+}  // namespace hostcore
