@@ -137,7 +137,8 @@ TEST_F(BridgeTest, ALineWithoutASenderNeverReachesTheBot) {
 // waiting answers share a line, and the word, shown in bold, goes ahead of them.
 TEST_F(BridgeTest, MergesWaitingPostsAndSendsTheWordFirst) {
     join(0ms);
-    io.takeIrc();
+    EXPECT_EQ(io.takeIrc(),
+              (std::vector<std::string>{"NICK Bukvomes", "USER bukvomes 0 * r", "JOIN #слова"}));
     for (int i = 0; i < 4; ++i) {
         say("разогрев " + std::to_string(i), 10s);  // the bucket's burst
     }

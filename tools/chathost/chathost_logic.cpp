@@ -1,10 +1,13 @@
 #include "tools/chathost/chathost_logic.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cstdio>
 
 #include "data/encoding.h"
 #include "link/packet.h"
+#include "tools/cli/command_line.h"
 
 namespace chathost {
 
@@ -107,53 +110,62 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         parsed.error = std::move(message);
         return parsed;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--no-echo") {
-            o.echo = false;
-        } else if (a == "--exact-text") {
-            o.exactText = true;
-        } else if (a == "--bot" || a == "--channel" || a == "--nick" || a == "--address" ||
-                   a == "--bot-nick" || a == "--bot-address" || a == "--wait" || a == "--port") {
-            if (i + 1 >= args.size()) {
-                return fail(a + " needs a value");
-            }
-            const std::string& v = args[++i];
-            if (a == "--bot") {
-                if (!parseHostPort(v, o)) {
-                    return fail("--bot: '" + v + "' is not HOST:PORT (a port from 1 to 65535)");
+    CLI::App app;
+    app.set_help_flag();
+    app.add_flag("--help,-h", o.help);
+    bool noEcho = false;
+    app.add_flag("--no-echo", noEcho);
+    app.add_flag("--exact-text", o.exactText);
+    std::optional<std::string> bot, port, wait;
+    app.add_option_function<std::string>("--bot", [&](const std::string& v) { bot = v; });
+    app.add_option_function<std::string>("--port", [&](const std::string& v) { port = v; });
+    app.add_option_function<std::string>("--wait", [&](const std::string& v) { wait = v; });
+    // Texts the bot gets: Windows-1251 must hold them.
+    const std::pair<const char*, std::string*> texts[] = {{"--channel", &o.channel},
+                                                          {"--nick", &o.nick},
+                                                          {"--address", &o.address},
+                                                          {"--bot-nick", &o.botNick},
+                                                          {"--bot-address", &o.botAddress}};
+    std::string unencodable;
+    for (const auto& [name, field] : texts) {
+        app.add_option_function<std::string>(
+            name, [&, name = std::string(name), field = field](const std::string& v) {
+                if (!encoding::fromUtf8(v) && unencodable.empty()) {
+                    unencodable = name + ": '" + v + "' holds a character that Windows-1251 lacks";
                 }
-                continue;
-            }
-            if (a == "--port") {
-                unsigned port = 0;
-                const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
-                if (v.empty() || ec != std::errc{} || ptr != v.data() + v.size() || port > 65535) {
-                    return fail("--port: '" + v + "' is not a port number");
-                }
-                o.localPort = static_cast<std::uint16_t>(port);
-                continue;
-            }
-            if (a == "--wait") {
-                const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), o.waitMs);
-                if (v.empty() || ec != std::errc{} || ptr != v.data() + v.size() || o.waitMs < 0) {
-                    return fail("--wait: '" + v + "' is not a number of milliseconds");
-                }
-                continue;
-            }
-            if (!encoding::fromUtf8(v)) {
-                return fail(a + ": '" + v + "' holds a character that Windows-1251 lacks");
-            }
-            (a == "--channel"    ? o.channel
-             : a == "--nick"     ? o.nick
-             : a == "--address"  ? o.address
-             : a == "--bot-nick" ? o.botNick
-                                 : o.botAddress) = v;
-        } else {
-            return fail("unknown option '" + a + "'");
+                *field = v;
+            });
+    }
+    if (auto problem = cli::parse(app, args); !problem.empty()) {
+        return fail(std::move(problem));
+    }
+    if (o.help) {
+        return parsed;
+    }
+    if (const auto extra = app.remaining(); !extra.empty()) {
+        return fail("unknown option '" + extra.front() + "'");
+    }
+    o.echo = !noEcho;
+    if (bot && !parseHostPort(*bot, o)) {
+        return fail("--bot: '" + *bot + "' is not HOST:PORT (a port from 1 to 65535)");
+    }
+    if (port) {
+        unsigned n = 0;
+        const auto [ptr, ec] = std::from_chars(port->data(), port->data() + port->size(), n);
+        if (port->empty() || ec != std::errc{} || ptr != port->data() + port->size() || n > 65535) {
+            return fail("--port: '" + *port + "' is not a port number");
         }
+        o.localPort = static_cast<std::uint16_t>(n);
+    }
+    if (wait) {
+        const auto [ptr, ec] = std::from_chars(wait->data(), wait->data() + wait->size(), o.waitMs);
+        if (wait->empty() || ec != std::errc{} || ptr != wait->data() + wait->size() ||
+            o.waitMs < 0) {
+            return fail("--wait: '" + *wait + "' is not a number of milliseconds");
+        }
+    }
+    if (!unencodable.empty()) {
+        return fail(unencodable);
     }
     return parsed;
 }

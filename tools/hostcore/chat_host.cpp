@@ -109,7 +109,7 @@ void ChatHost::countDrops(Millis now) {
 void ChatHost::setPresence(Presence presence, Millis now) {
     const Presence before = m_presence;
     m_presence = presence;
-    if (presence == Presence::Offline || before == Presence::Offline) {
+    if (presence == Presence::Offline) {
         m_outbox.clearProtocol();  // what was for the old connection is of no use to a new one
     }
     m_delivery.setAway(presence != Presence::Present);

@@ -44,7 +44,9 @@ void Bridge::syncPresence() {
 
 void Bridge::ircConnected(Millis now) {
     m_now = now;
-    m_host.setPresence(hostcore::ChatHost::Presence::Offline, now);  // a fresh connection
+    // A fresh connection: nothing of the old one's protocol goes out on it.
+    m_host.setPresence(hostcore::ChatHost::Presence::Offline, now);
+    m_host.setPresence(hostcore::ChatHost::Presence::Connected, now);
     m_session.connected(now);
     syncPresence();
     m_host.pump(now);

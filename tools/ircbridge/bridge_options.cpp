@@ -2,11 +2,15 @@
 
 #include <arpa/inet.h>
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "data/encoding.h"
+#include "tools/cli/command_line.h"
 #include "tools/hostcore/bot_packets.h"
 
 namespace bridge {
@@ -50,6 +54,8 @@ const char* const kUsage =
     "  --help                      show this and exit\n";
 
 namespace {
+
+constexpr std::size_t kLongestName = 200;
 
 bool parseNumber(const std::string& v, unsigned long long max, unsigned long long& out) {
     const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
@@ -122,65 +128,63 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         parsed.error = std::move(message);
         return parsed;
     };
+    CLI::App app;
+    app.set_help_flag();
+    app.add_flag("--help,-h", o.help);
+    app.add_flag("--tls", o.tls);
+    app.add_flag("--verbose", o.verbose);
+    app.add_flag("--exact-text", o.exactText);
+    // Each valued option is read as text here and checked below.
+    static const char* const kValued[] = {"--server",
+                                          "--channel",
+                                          "--nick",
+                                          "--user",
+                                          "--realname",
+                                          "--bot",
+                                          "--bot-channel",
+                                          "--bot-address",
+                                          "--local-port",
+                                          "--tls-ca",
+                                          "--account",
+                                          "--password-file",
+                                          "--server-password-file",
+                                          "--channel-key",
+                                          "--flood-burst",
+                                          "--flood-interval",
+                                          "--queue",
+                                          "--reconnect-delay",
+                                          "--reconnect-max",
+                                          "--ping-after",
+                                          "--ping-timeout",
+                                          "--rejoin-delay",
+                                          "--password"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> valued;
+    for (const char* name : kValued) {
+        valued.emplace_back(name, std::nullopt);
+    }
+    for (auto& [name, value] : valued) {
+        app.add_option_function<std::string>(name, [&value](const std::string& v) { value = v; });
+    }
+    if (auto problem = cli::parse(app, args); !problem.empty()) {
+        return fail(std::move(problem));
+    }
+    if (o.help) {
+        return parsed;
+    }
+    if (const auto extra = app.remaining(); !extra.empty()) {
+        return fail(
+            (extra.front().rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") +
+            extra.front() + "'");
+    }
     bool botChannelGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-            return parsed;
-        }
-        if (a == "--tls") {
-            o.tls = true;
+    for (const auto& [a, value] : valued) {
+        if (!value) {
             continue;
         }
-        if (a == "--verbose") {
-            o.verbose = true;
-            continue;
-        }
-        if (a == "--exact-text") {
-            o.exactText = true;
-            continue;
-        }
-        if (a.rfind("--", 0) != 0) {
-            return fail("unexpected argument '" + a + "'");
-        }
-        static const char* const kValued[] = {"--server",
-                                              "--channel",
-                                              "--nick",
-                                              "--user",
-                                              "--realname",
-                                              "--bot",
-                                              "--bot-channel",
-                                              "--bot-address",
-                                              "--local-port",
-                                              "--tls-ca",
-                                              "--account",
-                                              "--password-file",
-                                              "--server-password-file",
-                                              "--channel-key",
-                                              "--flood-burst",
-                                              "--flood-interval",
-                                              "--queue",
-                                              "--reconnect-delay",
-                                              "--reconnect-max",
-                                              "--ping-after",
-                                              "--ping-timeout",
-                                              "--rejoin-delay",
-                                              "--password"};
-        bool known = false;
-        for (const char* k : kValued) {
-            known = known || a == k;
-        }
-        if (!known) {
-            return fail("unknown option '" + a + "'");
-        }
+        const std::string& v = *value;
         if (a == "--password") {
             return fail("a password is never given on the command line: use --password-file");
         }
-        if (i + 1 >= args.size()) {
-            return fail(a + " needs a value");
-        }
-        const std::string& v = args[++i];
         unsigned long long n = 0;
         Millis* duration = a == "--flood-interval"    ? &o.floodInterval
                            : a == "--reconnect-delay" ? &o.reconnectFirst
@@ -228,6 +232,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                 return fail("--bot-address: '" + v + "' must be 1 to 16 bytes");
             }
             o.botAddress = v;
+        } else if (v.size() > kLongestName) {
+            // Every line the bridge sends must fit the 512 bytes of IRC.
+            return fail(a + ": '" + v.substr(0, 40) + "...' is longer than " +
+                        std::to_string(kLongestName) + " bytes");
         } else if (a == "--channel" || a == "--nick" || a == "--user" || a == "--channel-key") {
             if (!validName(v)) {
                 return fail(a + ": '" + v + "' must be non-empty, without spaces or commas");

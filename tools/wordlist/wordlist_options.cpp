@@ -1,9 +1,14 @@
 #include "tools/wordlist/wordlist_options.h"
 
-#include <algorithm>
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <iterator>
+#include <optional>
 #include <string_view>
+#include <utility>
+
+#include "tools/cli/command_line.h"
 
 namespace wordlist {
 
@@ -54,57 +59,58 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         parsed.error = std::move(message);
         return parsed;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-            continue;
-        }
-        if (a == "--words-only") {
-            o.wordsOnly = true;
-            continue;
-        }
+    CLI::App app;
+    app.set_help_flag();
+    app.add_flag("--help,-h", o.help);
+    app.add_flag("--words-only", o.wordsOnly);
+    std::optional<std::string> minLength, maxLength, minCount, pieces, seed;
+    const std::pair<const char*, std::optional<std::string>*> valued[] = {
+        {"--min-length", &minLength},
+        {"--max-length", &maxLength},
+        {"--min-count", &minCount},
+        {"--pieces", &pieces},
+        {"--seed", &seed}};
+    for (const auto& [name, value] : valued) {
+        app.add_option_function<std::string>(name,
+                                             [value = value](const std::string& v) { *value = v; });
+    }
+    app.add_option("--familiar", o.familiar);
+    app.add_option("--output", o.output);
+    app.add_option("dictionary", o.dictionary);
+    if (auto problem = cli::parse(app, args); !problem.empty()) {
+        return fail(std::move(problem));
+    }
+    for (const std::string& a : app.remaining()) {
         if (a.size() > 2 && a.starts_with("--")) {
-            static const std::string_view kValued[] = {
-                "--min-length", "--max-length", "--min-count", "--pieces",
-                "--familiar",   "--output",     "--seed"};
-            if (std::find(std::begin(kValued), std::end(kValued), a) == std::end(kValued)) {
-                return fail("unknown option " + a);
-            }
-            if (i + 1 >= args.size()) {
-                return fail(a + " needs a value");
-            }
-            const std::string& v = args[++i];
-            std::size_t n = 0;
-            std::uint32_t seed = 0;
-            if (a == "--min-length" || a == "--max-length" || a == "--min-count") {
-                if (!parseNumber(v, n)) {
-                    return fail(a + ": '" + v + "' is not a number");
-                }
-                (a == "--min-length"   ? o.selection.minLength
-                 : a == "--max-length" ? o.selection.maxLength
-                                       : o.selection.minCount) = n;
-            } else if (a == "--pieces") {
-                if (v != "forbidden" && v != "allowed") {
-                    return fail("--pieces: '" + v + "' is neither 'forbidden' nor 'allowed'");
-                }
-                o.rule.piecesForbidden = v == "forbidden";
-            } else if (a == "--familiar") {
-                o.familiar = v;
-            } else if (a == "--output") {
-                o.output = v;
-            } else {  // --seed
-                if (!parseNumber(v, seed)) {
-                    return fail("--seed: '" + v + "' is not a number from 0 to 4294967295");
-                }
-                o.seed = seed;
-            }
-            continue;
+            return fail("unknown option " + a);
         }
         if (!o.dictionary.empty()) {
             return fail("more than one dictionary given: '" + a + "'");
         }
-        o.dictionary = a;
+        o.dictionary = a;  // a name CLI11 took for an option, such as "-"
+    }
+    const std::pair<std::optional<std::string>*, std::size_t*> numbers[] = {
+        {&minLength, &o.selection.minLength},
+        {&maxLength, &o.selection.maxLength},
+        {&minCount, &o.selection.minCount}};
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+        const auto& [value, field] = numbers[i];
+        if (*value && !parseNumber(**value, *field)) {
+            return fail(std::string(valued[i].first) + ": '" + **value + "' is not a number");
+        }
+    }
+    if (pieces) {
+        if (*pieces != "forbidden" && *pieces != "allowed") {
+            return fail("--pieces: '" + *pieces + "' is neither 'forbidden' nor 'allowed'");
+        }
+        o.rule.piecesForbidden = *pieces == "forbidden";
+    }
+    if (seed) {
+        std::uint32_t n = 0;
+        if (!parseNumber(*seed, n)) {
+            return fail("--seed: '" + *seed + "' is not a number from 0 to 4294967295");
+        }
+        o.seed = n;
     }
     if (o.help) {
         return parsed;
