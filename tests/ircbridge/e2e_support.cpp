@@ -332,3 +332,55 @@ int Player::stop() {
     say("/quit");
     return m_program.stop();
 }
+
+RawPlayer::RawPlayer(std::string nick, std::string localAddress)
+    : m_nick(std::move(nick)), m_localAddress(std::move(localAddress)) {
+    QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket, [this] { onReadable(); });
+}
+
+void RawPlayer::connectTo(std::uint16_t port, const std::string& channel) {
+    m_channel = channel;
+    if (!m_socket.bind(QHostAddress(q(m_localAddress)), 0)) {
+        throw std::runtime_error("cannot bind " + m_localAddress);
+    }
+    m_socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!m_socket.waitForConnected(5000)) {
+        throw std::runtime_error("cannot connect " + m_nick);
+    }
+    m_socket.write(
+        q("NICK " + m_nick + "\r\nUSER " + m_nick + " 0 * :" + m_nick + "\r\n").toUtf8());
+}
+
+void RawPlayer::say(const std::string& text) {
+    m_socket.write(q("PRIVMSG " + m_channel + " :" + text + "\r\n").toUtf8());
+}
+
+std::size_t RawPlayer::heardTimes(const std::string& text) const {
+    std::size_t n = 0;
+    for (const auto& line : m_heard) {
+        n += countOf(line, text);
+    }
+    return n;
+}
+
+void RawPlayer::onReadable() {
+    m_pending += m_socket.readAll().toStdString();
+    for (auto end = m_pending.find('\n'); end != std::string::npos; end = m_pending.find('\n')) {
+        std::string line = m_pending.substr(0, end);
+        m_pending.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.rfind("PING ", 0) == 0) {
+            m_socket.write(q("PONG " + line.substr(5) + "\r\n").toUtf8());
+        } else if (line.find(" 001 ") != std::string::npos) {
+            m_socket.write(q("JOIN " + m_channel + "\r\n").toUtf8());
+        } else if (line.rfind(":" + m_nick + "!", 0) == 0 &&
+                   line.find(" JOIN ") != std::string::npos) {
+            m_joined = true;
+        } else if (const auto at = line.find(" PRIVMSG " + m_channel + " :");
+                   at != std::string::npos) {
+            m_heard.push_back(line.substr(at + 10 + m_channel.size()));
+        }
+    }
+}

@@ -2,12 +2,14 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/event_loop.h"
 
@@ -106,4 +108,30 @@ private:
     std::uint16_t m_port;
     std::string m_channel;
     Program m_program{"weechat"};
+};
+
+/// A player as a bare IRC connection from a loopback address of its own, driven by the test:
+/// many of them fit where a client program each would not.
+class RawPlayer {
+public:
+    RawPlayer(std::string nick, std::string localAddress);
+    void connectTo(std::uint16_t port, const std::string& channel);
+    bool joined() const { return m_joined; }
+    void say(const std::string& text);
+    /// The texts said in the channel, one a line, as they came.
+    const std::vector<std::string>& heard() const { return m_heard; }
+    /// How often the text occurs in what was said in the channel.
+    std::size_t heardTimes(const std::string& text) const;
+    bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+
+private:
+    void onReadable();
+
+    std::string m_nick;
+    std::string m_localAddress;
+    std::string m_channel;
+    QTcpSocket m_socket;
+    std::string m_pending;
+    std::vector<std::string> m_heard;
+    bool m_joined = false;
 };

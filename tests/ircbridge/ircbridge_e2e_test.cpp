@@ -7,6 +7,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "data/encoding.h"
 #include "e2e_support.h"
 #include "link/packet.h"
@@ -32,8 +36,10 @@ const std::string kCredits =
 /// instance.
 class Bot {
 public:
-    explicit Bot(const std::string& scores = "") {
-        bot.writeFile("slova.txt", cp(" кино \r\n инок \r\n гол \r\n клин \r\n лог \r\n"));
+    explicit Bot(
+        const std::string& scores = "",
+        const std::string& dictionary = " кино \r\n инок \r\n гол \r\n клин \r\n лог \r\n") {
+        bot.writeFile("slova.txt", cp(dictionary));
         bot.writeFile("spisok.txt", cp("кинолог\r\n"));
         bot.writeFile("scores.txt", cp(scores));
         QProcess prepare;
@@ -99,10 +105,12 @@ TEST(IrcBridgeEndToEnd, PlaysAGameAndComesBackFromEveryFault) {
     player.renick("wa");
     ASSERT_TRUE(bridge.waitFor("took back the nick Bukvomes")) << bridge.log();
 
+    // The word comes in bold (the client's log keeps the text without its formatting).
     player.say("!старт");
     ASSERT_TRUE(player.waitForLog(said("Bukvomes", "wa начинает игру!"), kWait)) << player.log();
     ASSERT_TRUE(player.waitForLog(
-        said("Bukvomes", "Начинаем! Составляйте слова из букв слова [url]кинолог[/url]"), kWait));
+        said("Bukvomes", "Начинаем! Составляйте слова из букв слова кинолог\n"), kWait))
+        << player.log();
     ASSERT_TRUE(player.waitForLog("Bukvomes has changed topic for " + kChannel +
                                       " to \"Начинаем! Составляйте слова из букв слова  кинолог\"",
                                   kWait))
@@ -116,11 +124,12 @@ TEST(IrcBridgeEndToEnd, PlaysAGameAndComesBackFromEveryFault) {
               std::string::npos)
         << "the instance's settings keep the file's layout";
 
-    // The standings come as seven lines at once, more than the flood bucket lets out together.
+    // The standings come as seven lines at once, more than the flood bucket lets out together:
+    // they share lines.
     player.say("!стат");
-    ASSERT_TRUE(player.waitForLog(said("Bukvomes", "wa>"), kWait)) << player.log();
-    EXPECT_NE(bridge.log().find("flood control: "), std::string::npos)
-        << bridge.log() << player.log();
+    ASSERT_TRUE(player.waitForLog("wa>", kWait)) << player.log();
+    ASSERT_TRUE(player.waitForLog("Зоя>", kWait)) << player.log();
+    EXPECT_NE(player.log().find(" очк. • "), std::string::npos) << player.log();
 
     player.say("/kick Bukvomes go away");
     ASSERT_TRUE(
@@ -155,6 +164,93 @@ TEST(IrcBridgeEndToEnd, PlaysAGameAndComesBackFromEveryFault) {
     ASSERT_TRUE(player.waitForLog(said("Bukvomes", "wa, верно! +2! wa всего 5 очк."), kWait))
         << player.log();
     EXPECT_EQ(again.stop(), 0) << again.log();
+    EXPECT_EQ(bot.bot.stop(), 0) << bot.bot.errors();
+}
+
+// Words made of the letters of «кинолог» that are no piece of it: the dictionary needs no real
+// words, only enough of them for every player to score.
+std::vector<std::string> wordsOfKinolog(std::size_t count) {
+    const std::vector<std::string> letters = {"к", "и", "н", "о", "л", "г"};
+    std::vector<std::string> words;
+    for (const auto& a : letters) {
+        for (const auto& b : letters) {
+            for (const auto& c : letters) {
+                const std::string w = a + b + c;
+                const bool once = a != b && b != c && a != c;
+                if ((once || w == "оло" || w == "оно") &&
+                    std::string("кинолог").find(w) == std::string::npos && words.size() < count) {
+                    words.push_back(w);
+                }
+            }
+        }
+    }
+    return words;
+}
+
+// Ten players guess at once, each three right words: every answer reaches every player, the
+// answers share lines, and nobody is thrown off.
+TEST(IrcBridgeEndToEnd, TenPlayersGuessAtOnceAndEveryAnswerReachesThem) {
+    constexpr int kPlayers = 10;
+    constexpr int kWordsEach = 3;
+    const auto words = wordsOfKinolog(kPlayers * kWordsEach);
+    ASSERT_EQ(words.size(), static_cast<std::size_t>(kPlayers * kWordsEach));
+    std::string dictionary;
+    for (const auto& w : words) {
+        dictionary += " " + w + " \r\n";
+    }
+    Ngircd server;
+    server.start();
+    Bot bot("", dictionary);
+    Bridge bridge(server.port(), bot.port, freeUdpPort());
+    bridge.start({q("--flood-interval"), q("0.25")});
+    ASSERT_TRUE(bridge.waitFor("joined " + kChannel + " as Bukvomes")) << bridge.log();
+
+    std::vector<std::unique_ptr<RawPlayer>> players;
+    for (int i = 0; i < kPlayers; ++i) {
+        players.push_back(std::make_unique<RawPlayer>("p" + std::to_string(i),
+                                                      "127.0.0." + std::to_string(11 + i)));
+        players.back()->connectTo(server.port(), kChannel);
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(players.begin(), players.end(),
+                               [](const auto& p) { return p->joined(); });
+        },
+        kWait));
+    players[0]->say("!старт");
+    ASSERT_TRUE(waitUntil([&] { return players[9]->heardTimes("\x02кинолог\x02") > 0; }, kWait))
+        << bridge.log();
+    for (int w = 0; w < kWordsEach; ++w) {
+        for (int i = 0; i < kPlayers; ++i) {
+            players[i]->say(words[w * kPlayers + i]);
+        }
+    }
+    auto allAnswered = [&](const RawPlayer& p) {
+        for (int i = 0; i < kPlayers; ++i) {
+            if (p.heardTimes("p" + std::to_string(i) + ", верно! +1!") < kWordsEach) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(players.begin(), players.end(),
+                               [&](const auto& p) { return allAnswered(*p); });
+        },
+        kWait))
+        << bridge.log();
+    std::size_t answerLines = 0;
+    for (const auto& line : players[0]->heard()) {
+        answerLines += countOf(line, ", верно! +1!") > 0;
+    }
+    EXPECT_LT(answerLines, static_cast<std::size_t>(kPlayers * kWordsEach / 2))
+        << "answers waiting together share a line";
+    for (const auto& p : players) {
+        EXPECT_TRUE(p->connected());
+    }
+    EXPECT_EQ(countOf(bridge.log(), "dropped"), 0u) << bridge.log();
+    EXPECT_EQ(bridge.stop(), 0) << bridge.log();
     EXPECT_EQ(bot.bot.stop(), 0) << bot.bot.errors();
 }
 
@@ -254,12 +350,15 @@ TEST(IrcBridgeEndToEnd, ChecksTheServersTlsCertificate) {
     player.say("!авторы");
     ASSERT_TRUE(player.waitForLog(said("Bukvomes", kCredits), kWait)) << player.log();
 
-    // Only the bot may post through the bridge.
+    // Only the bot may post through the bridge, and nobody else can fill its log.
     LoopbackSocket stranger;
-    ASSERT_TRUE(stranger.sendTo(bridgePort, ChannelPacket(cp("слова"), cp("реклама"))));
-    ASSERT_TRUE(bridge.waitFor("dropped a datagram from 127.0.0.1:" +
-                               std::to_string(stranger.port()) + ", which is not the bot"));
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(stranger.sendTo(bridgePort, ChannelPacket(cp("слова"), cp("реклама"))));
+    }
+    player.say("!авторы");
+    ASSERT_TRUE(player.waitForLog(said("Bukvomes", kCredits), kWait, 2)) << player.log();
     EXPECT_EQ(countOf(player.log(), "реклама"), 0u);
+    EXPECT_EQ(countOf(bridge.log(), "dropped"), 0u) << bridge.log();
 
     // A hung server takes the connection (the kernel does) but never does the handshake.
     server.pause();

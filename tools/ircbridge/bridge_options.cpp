@@ -162,8 +162,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     for (const char* name : kValued) {
         valued.emplace_back(name, std::nullopt);
     }
-    for (auto& [name, value] : valued) {
-        app.add_option_function<std::string>(name, [&value](const std::string& v) { value = v; });
+    for (auto& entry : valued) {
+        std::optional<std::string>& value = entry.second;
+        app.add_option_function<std::string>(entry.first,
+                                             [&value](const std::string& v) { value = v; });
     }
     if (auto problem = cli::parse(app, args); !problem.empty()) {
         return fail(std::move(problem));
