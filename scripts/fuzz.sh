@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/, replays each target's seed corpus
 # and regression cases, then fuzzes each for the given seconds (10 unless told).
-#   scripts/fuzz.sh [SECONDS [TARGET...]]     targets: packet game linelist intconv settings
+#   scripts/fuzz.sh [SECONDS [TARGET...]]
+#     targets: packet game linelist intconv settings ircline session hosttext bridge
 # New inputs go to build-fuzz/corpus/TARGET, findings to build-fuzz/findings/TARGET; a finding
 # makes the script fail. Mend it and keep the input in fuzz/regressions/TARGET.
 set -euo pipefail
@@ -11,7 +12,7 @@ seconds=${1:-10}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(packet game linelist intconv settings)
+    targets=(packet game linelist intconv settings ircline session hosttext bridge)
 fi
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

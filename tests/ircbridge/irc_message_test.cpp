@@ -58,7 +58,7 @@ TEST(IrcParse, ServerLines) {
         ASSERT_TRUE(got.has_value());
         EXPECT_EQ(*got, c.want);
     }
-    for (const char* empty : {"", "   ", ":prefix.only", "@tag=1"}) {
+    for (const char* empty : {"", "   ", ":prefix.only", "@tag=1", ":c :x", "PRIVMSG# #c :x"}) {
         EXPECT_FALSE(irc::parse(empty).has_value()) << '"' << empty << '"';
     }
 }

@@ -1,5 +1,7 @@
 #include "tools/ircbridge/irc_message.h"
 
+#include <algorithm>
+
 namespace irc {
 
 std::ostream& operator<<(std::ostream& os, const Message& m) {
@@ -57,8 +59,11 @@ std::optional<Message> parse(std::string_view s) {
         m.prefix = word(s);
         skipSpaces(s);
     }
+    // A command is a word of letters or a three-digit numeric; anything else is no line.
     const std::string_view command = word(s);
-    if (command.empty()) {
+    if (command.empty() || !std::all_of(command.begin(), command.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        })) {
         return std::nullopt;
     }
     for (const char c : command) {

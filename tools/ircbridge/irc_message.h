@@ -24,7 +24,8 @@ struct Message {
 };
 std::ostream& operator<<(std::ostream& os, const Message& m);
 
-/// One line without its line end. Tags are skipped. nullopt for a line with no command.
+/// One line without its line end. Tags are skipped. nullopt for a line with no command, or
+/// one whose command is not a word of letters or digits.
 std::optional<Message> parse(std::string_view line);
 
 /// `nick[!user][@host]`.
