@@ -53,13 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.botAddress = kBotAddress;
     config.folding = in.ConsumeBool() ? hostcore::Folding::Words : hostcore::Folding::Exact;
     config.queueLimit = 20;
-    bridge::SessionConfig session;
-    session.nick = "Bukvomes";
-    session.user = "bukvomes";
-    session.realname = "Bukvomes word game";
-    session.channel = "#слова";
     Io io;
-    bridge::Bridge bridge(config, session, io);
+    bridge::Bridge bridge(config, fuzzedSession(), io);
     io.bridge = &bridge;
     Millis now{0};
     bridge.ircConnected(now);

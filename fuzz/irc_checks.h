@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/ircbridge/irc_session.h"
+
 // What every line the IRC bridge writes must be, for the fuzz targets that drive it.
 
 inline void require(bool condition) {
@@ -31,4 +33,14 @@ inline void requireWireLine(std::string_view line, std::string_view ownPrefix) {
 inline bool carriesCredentials(std::string_view line) {
     return line.rfind("AUTHENTICATE ", 0) == 0 && line != "AUTHENTICATE PLAIN" &&
            line != "AUTHENTICATE +" && line != "AUTHENTICATE *";
+}
+
+/// The bridge's session as the programs start it, in the channel «слова».
+inline bridge::SessionConfig fuzzedSession() {
+    bridge::SessionConfig c;
+    c.nick = "Bukvomes";
+    c.user = "bukvomes";
+    c.realname = "Bukvomes word game";
+    c.channel = "#слова";
+    return c;
 }

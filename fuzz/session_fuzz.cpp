@@ -45,11 +45,7 @@ struct Recorder : bridge::SessionOutput {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    bridge::SessionConfig config;
-    config.nick = "Bukvomes";
-    config.user = "bukvomes";
-    config.realname = "Bukvomes word game";
-    config.channel = "#слова";
+    bridge::SessionConfig config = fuzzedSession();
     Recorder out;
     out.hasAccount = in.ConsumeBool();
     if (out.hasAccount) {
