@@ -4,8 +4,9 @@
 Starts an IRC server (InspIRCd with Debian's default flood values, or ngIRCd), the real bot on
 the shipped data and the real bridge at their defaults, and N players on bare IRC sockets from
 their own loopback addresses. Each player guesses a valid word every 2 to 6 s (from the shipped
-dictionary, made of the letters of the word it last saw, not yet said: the players share the
-dictionary out among themselves), now and then chats or asks for the standings. A UDP tap
+dictionary, made of the letters of the word it last saw, not yet said in the channel as far as
+it has seen; when none is left it asks for the next word), now and then chats or asks for the
+standings. A UDP tap
 between the bridge and the bot sees what the bot posts and when each guess reached it.
 
 For each N it prints: the bot's posts, those never seen in the channel, the answers a channel
@@ -121,9 +122,10 @@ class Player:
         self.nick = nick
         self.address = "127.0.%d.%d" % (1 + index // 200, 10 + index % 200)
         self.word = None
+        self.word_since = 0.0
+        self.said = set()  # words said in the channel since the current word came
         self.seen = []  # (time, text) of the bot's lines
         self.sent = []  # (time, text, word seen)
-        self.used = set()
         self.thrown = None
         self.joined = asyncio.Event()
         self.writer = None
@@ -156,12 +158,15 @@ class Player:
                 self.write("JOIN %s\r\n" % CHANNEL)
             elif line.startswith(":%s!" % self.nick) and " JOIN " in line:
                 self.joined.set()
-            elif " PRIVMSG %s :" % CHANNEL in line and line.startswith(":" + self.run.bot_nick + "!"):
+            elif " PRIVMSG %s :" % CHANNEL in line:
                 text = line.split(" PRIVMSG %s :" % CHANNEL, 1)[1]
+                if not line.startswith(":" + self.run.bot_nick + "!"):
+                    self.said.add(text)
+                    continue
                 self.seen.append((now, text))
                 found = [a or b for a, b in WORD.findall(text)]
-                if found:
-                    self.word = found[-1]
+                if found and found[-1] != self.word:
+                    self.word, self.word_since, self.said = found[-1], now, set()
 
     async def play(self, until):
         rng = random.Random(self.index)
@@ -176,12 +181,15 @@ class Player:
             if roll < 0.12:
                 self.write("PRIVMSG %s :!стат\r\n" % CHANNEL)
                 continue
-            mine = [w for w in self.run.candidates(self.word)
-                    if hash(w) % self.run.players == self.index and w not in self.used]
-            if not mine:
+            left = [w for w in self.run.candidates(self.word) if w not in self.said]
+            if not left:
+                # Everything said: as players do, ask for the next word (once in a while).
+                if time.monotonic() - self.word_since > 10:
+                    self.word_since = time.monotonic()
+                    self.write("PRIVMSG %s :!след\r\n" % CHANNEL)
                 continue
-            guess = rng.choice(mine)
-            self.used.add(guess)
+            guess = rng.choice(left)
+            self.said.add(guess)
             self.sent.append((time.monotonic(), guess, self.word))
             self.write("PRIVMSG %s :%s\r\n" % (CHANNEL, guess))
 
@@ -397,6 +405,7 @@ def main():
                         help="passed to the bridge, e.g. --bridge-option=--flood-interval "
                              "--bridge-option=0.34")
     args = parser.parse_args()
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # stop the servers on the way out
     print("server %s, %d s a run, nicks %s, bridge %s %s" % (
         args.server, args.seconds, args.nicks, args.bridge, " ".join(args.bridge_option)))
     print("| players | bot posts | never seen | answers | answers a line | guess -> answer "
