@@ -213,6 +213,15 @@ TEST_F(BridgeTest, APrefixThatLeavesLittleRoomGetsSmallerPiecesNeverAnEmptyTopic
     }
 }
 
+// A server cuts a longer topic where it likes, inside a character if need be.
+TEST_F(BridgeTest, ATopicIsCutToTheServersTopicLengthBetweenCharacters) {
+    join(0ms);
+    bridge->ircLine(":srv 005 Bukvomes CHANTYPES=# TOPICLEN=11 :are supported by this server", 0ms);
+    io.takeIrc();
+    bridge->botDatagram(TypedPacket(cp("слова"), cp("Текущее слово: кот"), kTopicType), 10s);
+    EXPECT_EQ(posts(), (std::vector<std::string>{"TOPIC #слова Текущ"}));
+}
+
 // A hostile server used to grow the queue of answers without bound and put every bot line
 // behind hours of PONGs and NICKs.
 TEST_F(BridgeTest, PingsAndNickFlipsNeverPutThePostsBehindMoreThanTwoLines) {
