@@ -98,9 +98,11 @@ std::optional<Message> Delivery::takeSay(const MessageRoom& room) {
         return Message{PostKind::Say, std::move(piece), 1};
     }
     Message m{PostKind::Say, std::move(head.text), 1};
-    bool ended = head.word;
+    bool word = head.word;
     popFront();
-    while (!ended && !empty() && m.posts < room.posts) {
+    // The posts that go ahead (words and their bursts) join freely; once a word is in the
+    // message, older answers wait for the next one.
+    while (!empty() && m.posts < room.posts && (!word || !m_ahead.empty())) {
         Post& next = front();
         if (next.kind != PostKind::Say ||
             m.text.size() + room.separator.size() + next.text.size() > room.bytes) {
@@ -109,7 +111,7 @@ std::optional<Message> Delivery::takeSay(const MessageRoom& room) {
         m.text += room.separator;
         m.text += next.text;
         ++m.posts;
-        ended = next.word;
+        word = word || next.word;
         popFront();
     }
     return m;

@@ -70,9 +70,10 @@ public:
     bool empty() const { return m_ahead.empty() && m_rest.empty(); }
     std::size_t size() const { return m_ahead.size() + m_rest.size(); }
 
-    /// The next message: the front post and, after it, as many as fit the room in order. A
-    /// word ends its message, so older answers never read as if they were about it; a topic
-    /// goes alone; a post longer than the room goes in pieces. nullopt when nothing waits.
+    /// The next message: the front post and, after it, as many as fit the room in order. Older
+    /// answers never follow a word in its message, so they never read as if they were about
+    /// it; a topic goes alone; a post longer than the room goes in pieces. nullopt when nothing
+    /// waits.
     std::optional<Message> take(const MessageFormat& format);
 
     /// Posts dropped for the bound, and posts no message had room for, since last asked.
