@@ -21,11 +21,18 @@ void Delivery::push(PostKind kind, std::string text, bool word, Millis now) {
         m_ahead.push_back(std::move(post));
         m_burstTail = 0;
     } else if (post.word) {
+        // Before a waiting topic: when words come faster than lines, the topic waits, and a
+        // newer one takes its place instead of costing a line of its own.
+        auto at = m_ahead.end();
+        if (!m_ahead.empty() && m_ahead.back().kind == PostKind::Topic) {
+            --at;
+        }
         const std::size_t tail = std::min(m_burstTail, m_rest.size());
         const auto from = m_rest.end() - static_cast<std::ptrdiff_t>(tail);
-        std::move(from, m_rest.end(), std::back_inserter(m_ahead));
+        at = m_ahead.insert(at, std::make_move_iterator(from),
+                            std::make_move_iterator(m_rest.end()));
         m_rest.erase(from, m_rest.end());
-        m_ahead.push_back(std::move(post));
+        m_ahead.insert(at + static_cast<std::ptrdiff_t>(tail), std::move(post));
         m_burstTail = 0;
     } else {
         m_rest.push_back(std::move(post));
