@@ -167,4 +167,32 @@ TEST(Delivery, APostNoMessageHasRoomForIsCountedAndDropped) {
     EXPECT_TRUE(d.empty());
 }
 
+// A message the network bounced or lost with its connection goes again before anything else,
+// whole; a topic only when no newer one waits, which would take its place anyway.
+TEST(Delivery, AMessagePutBackGoesFirstAsItWas) {
+    Delivery d;
+    d.setAway(false);
+    d.push(PostKind::Say, "a1", false, 0ms);
+    d.push(PostKind::Say, "W", true, 1s);
+    d.putBack(line("lost 1 | lost 2", 2));
+    d.putBack(line("lost 0", 1));
+    d.putBack(topicLine("old topic"));
+    EXPECT_EQ(drain(d, Format{}),
+              (std::vector<Message>{topicLine("old topic"), line("lost 0", 1),
+                                    line("lost 1 | lost 2", 2), line("W", 1), line("a1", 1)}));
+
+    d.push(PostKind::Topic, "new topic", false, 5s);
+    d.putBack(topicLine("old topic"));
+    EXPECT_EQ(drain(d, Format{}), (std::vector<Message>{topicLine("new topic")}));
+
+    // Past the bound, what was put back is the oldest of the answers, and goes first.
+    Delivery away({10, 2, 20ms});
+    away.setAway(true);
+    away.push(PostKind::Say, "W", true, 0ms);
+    away.putBack(line("lost", 1));
+    away.putBack(line("lost before", 1));
+    EXPECT_EQ(away.takeDropped(), 1u);
+    EXPECT_EQ(drain(away, Format{}), (std::vector<Message>{line("lost", 1), line("W", 1)}));
+}
+
 }  // namespace

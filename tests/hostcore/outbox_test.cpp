@@ -15,6 +15,8 @@ struct Format : MessageFormat {
 
 struct Wire : NetworkLink {
     std::vector<std::string> lines;
+    bool takes = true;
+    bool ready() const override { return takes; }
     void writeProtocol(const std::string& line) override { lines.push_back(line); }
     void writeMessage(const Message& m) override { lines.push_back("post " + m.text); }
 };
@@ -73,6 +75,24 @@ TEST(Outbox, RepeatsCoalesceTheLaneIsBoundedAndPostsWaitBehindTwoLinesAtMost) {
     EXPECT_EQ(wire.lines.back(), "QUIT") << "protocol lines go while posts may not";
     box.pump(8s, false);
     EXPECT_EQ(wire.lines.back(), "QUIT");
+}
+
+// XMPP hands the next message to its library only once the last one is written: a network
+// that is not ready holds the posts, never the protocol, and loses nothing.
+TEST(Outbox, PostsWaitForANetworkThatIsNotReady) {
+    Delivery delivery;
+    delivery.setAway(false);
+    Format format;
+    Wire wire;
+    Outbox box({4, 1000ms, 4}, delivery, format, wire);
+    wire.takes = false;
+    delivery.push(PostKind::Say, "p1", false, 0ms);
+    box.pushProtocol("PING");
+    box.pump(0ms, true);
+    EXPECT_EQ(wire.lines, (std::vector<std::string>{"PING"}));
+    wire.takes = true;
+    box.pump(10ms, true);
+    EXPECT_EQ(wire.lines, (std::vector<std::string>{"PING", "post p1"}));
 }
 
 }  // namespace

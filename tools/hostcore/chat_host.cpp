@@ -153,6 +153,11 @@ void ChatHost::pump(Millis now) {
     }
 }
 
+void ChatHost::putBack(Message message, Millis now) {
+    m_delivery.putBack(std::move(message));
+    countDrops(now);
+}
+
 void ChatHost::tick(Millis now) {
     pump(now);
     m_log.tick(now);

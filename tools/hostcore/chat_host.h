@@ -57,6 +57,8 @@ public:
     void sendProtocol(std::string line, std::string_view key, Millis now);
     void pump(Millis now);
     void tick(Millis now);
+    /// A message the network did not deliver goes out again first (see Delivery::putBack).
+    void putBack(Message message, Millis now);
 
     /// The log, with repeats of a kind of event counted (see RepeatLog).
     void log(std::string_view kind, const std::string& line, Millis now);

@@ -46,14 +46,33 @@ void Delivery::setAway(bool away) {
     enforceBound();
 }
 
+void Delivery::putBack(Message message) {
+    if (message.kind == PostKind::Topic &&
+        (std::any_of(m_ahead.begin(), m_ahead.end(),
+                     [](const Post& p) { return p.kind == PostKind::Topic; }) ||
+         std::any_of(m_again.begin(), m_again.end(),
+                     [](const Message& m) { return m.kind == PostKind::Topic; }))) {
+        return;
+    }
+    m_again.push_front(std::move(message));
+    enforceBound();
+}
+
 void Delivery::enforceBound() {
     const std::size_t limit = m_away ? m_limits.away : m_limits.present;
     while (size() > limit) {
-        if (!m_rest.empty()) {
+        // What was put back went out before anything that waits: the oldest answers.
+        const auto again = std::find_if(m_again.begin(), m_again.end(),
+                                        [](const Message& m) { return m.kind == PostKind::Say; });
+        if (again != m_again.end()) {
+            m_again.erase(again);
+        } else if (!m_rest.empty()) {
             m_rest.pop_front();
             m_burstTail = std::min(m_burstTail, m_rest.size());
-        } else {
+        } else if (!m_ahead.empty()) {
             m_ahead.pop_front();
+        } else {
+            m_again.pop_front();
         }
         ++m_dropped;
     }
@@ -69,6 +88,11 @@ void Delivery::popFront() {
 }
 
 std::optional<Message> Delivery::take(const MessageFormat& format) {
+    if (!m_again.empty()) {
+        Message m = std::move(m_again.front());
+        m_again.pop_front();
+        return m;
+    }
     while (!empty()) {
         if (front().kind == PostKind::Say) {
             if (auto m = takeSay(format.room(PostKind::Say))) {

@@ -13,7 +13,7 @@
 //
 // How a network plugs in: it implements MessageFormat (how a post reads there, and what one
 // message may carry: IRC joins posts into one line within 512 bytes with the server's prefix
-// for the bridge; XMPP would join up to 10 lines or 4 KB into one message) and NetworkLink
+// for the bridge; XMPP joins up to 10 lines or 4 KB into one message) and NetworkLink
 // (outbox.h: writing a message or a protocol line), and drives a ChatHost (chat_host.h) with
 // its connection's state, the clock and the bot's datagrams. The order, the bounds, the
 // merging and the pacing are the core's and are the same on every network.
@@ -66,9 +66,12 @@ public:
     void push(PostKind kind, std::string text, bool word, Millis now);
     /// Away, the smaller bound holds, at once.
     void setAway(bool away);
+    /// A message the network did not deliver (bounced, or lost with its connection) goes out
+    /// again before anything else, as it was; a topic only when no newer one waits.
+    void putBack(Message message);
 
-    bool empty() const { return m_ahead.empty() && m_rest.empty(); }
-    std::size_t size() const { return m_ahead.size() + m_rest.size(); }
+    bool empty() const { return m_again.empty() && m_ahead.empty() && m_rest.empty(); }
+    std::size_t size() const { return m_again.size() + m_ahead.size() + m_rest.size(); }
 
     /// The next message: the front post and, after it, as many as fit the room in order. Older
     /// answers never follow a word in its message, so they never read as if they were about
@@ -94,7 +97,8 @@ private:
 
     DeliveryLimits m_limits;
     bool m_away = false;
-    std::deque<Post> m_ahead;  // words, topics and the posts that came with a word
+    std::deque<Message> m_again;  // put back, ahead of everything
+    std::deque<Post> m_ahead;     // words, topics and the posts that came with a word
     std::deque<Post> m_rest;
     std::size_t m_burstTail = 0;  // posts at the end of m_rest that came in the latest burst
     std::optional<Millis> m_lastPush;

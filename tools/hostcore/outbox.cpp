@@ -37,7 +37,7 @@ bool Outbox::pushProtocol(std::string line, std::string_view key) {
 
 void Outbox::pump(Millis now, bool postsGo) {
     for (;;) {
-        const bool postWaits = postsGo && !m_delivery.empty();
+        const bool postWaits = postsGo && !m_delivery.empty() && m_link.ready();
         if (!postWaits) {
             m_aheadOfPosts = 0;
         }

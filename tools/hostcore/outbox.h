@@ -17,6 +17,9 @@ public:
     /// A line of the network's protocol (IRC: PONG, NICK, JOIN ...), as it was pushed.
     virtual void writeProtocol(const std::string& line) = 0;
     virtual void writeMessage(const Message& message) = 0;
+    /// Whether the network takes a message now (XMPP: its library has sent the last one, and
+    /// no server asked us to wait); a post that waits goes at a later pump.
+    virtual bool ready() const { return true; }
 };
 
 struct PacingConfig {
