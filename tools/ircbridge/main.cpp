@@ -2,10 +2,7 @@
 
 #include <QCoreApplication>
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -13,32 +10,20 @@
 
 #include "bridge_runner.h"
 #include "platform/quit_on_signal.h"
+#include "tools/cli/secret_file.h"
 #include "tools/ircbridge/bridge_options.h"
 
 namespace {
 
-// The first line of a password file, without its line end.
 std::optional<std::string> readSecret(const std::string& path, const char* flag) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line)) {
-        std::cerr << "ircbridge: cannot read the password file " << path << " (" << flag << ")\n";
-        return std::nullopt;
-    }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    if (line.empty()) {
-        std::cerr << "ircbridge: the password file " << path << " (" << flag
-                  << ") starts with an empty line\n";
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    cli::Secret secret = cli::readSecret(path, flag);
+    if (!secret.value) {
+        std::cerr << "ircbridge: " << secret.error << "\n";
+    } else if (secret.othersMayRead) {
         bridge::BridgeRunner::logLine("warning: others may read the password file " + path +
                                       "; chmod 600 it");
     }
-    return line;
+    return secret.value;
 }
 
 }  // namespace
