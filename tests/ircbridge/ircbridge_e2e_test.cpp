@@ -15,6 +15,7 @@
 #include "e2e_support.h"
 #include "link/packet.h"
 #include "tests/e2e/bot_process.h"
+#include "tests/e2e/service_bot.h"
 #include "tests/support/cp1251.h"
 #include "tests/support/loopback_socket.h"
 
@@ -31,33 +32,13 @@ const std::string kChannel = "#слова";
 const std::string kCredits =
     "Игра \"Буквомес\" v2.3. Разработчики ZUR и Mirtel. Автор идеи tovrik48";
 
-/// The real bot, the program its service runs, in a working folder made as the service makes
-/// it: one word to give, a small dictionary, the shipped rest, and the channel and port of the
-/// instance.
-class Bot {
+/// The bot as its service runs it, for the channel of these tests.
+class Bot : public ServiceBot {
 public:
-    explicit Bot(
-        const std::string& scores = "",
-        const std::string& dictionary = " кино \r\n инок \r\n гол \r\n клин \r\n лог \r\n") {
-        bot.writeFile("slova.txt", cp(dictionary));
-        bot.writeFile("spisok.txt", cp("кинолог\r\n"));
-        bot.writeFile("scores.txt", cp(scores));
-        QProcess prepare;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("BUKVOMES_DEFAULTS"), QStringLiteral(BUKVOMES_DEFAULTS));
-        env.insert(QStringLiteral("IRC_CHANNEL"), q(kChannel));
-        env.insert(QStringLiteral("BOT_PORT"), q(std::to_string(port)));
-        prepare.setProcessEnvironment(env);
-        prepare.setWorkingDirectory(q(bot.folder()));
-        prepare.start(QStringLiteral(PREPARE_INSTANCE), {});
-        if (!prepare.waitForFinished(10000) || prepare.exitCode() != 0) {
-            throw std::runtime_error("prepare-instance failed: " +
-                                     prepare.readAllStandardError().toStdString());
-        }
-        bot.start();
-    }
-    std::uint16_t port = freeUdpPort();
-    BotProcess bot{BotProgram::Daemon};
+    explicit Bot(const std::string& scores = "",
+                 const std::string& dictionary = " кино \r\n инок \r\n гол \r\n клин \r\n лог \r\n")
+        : ServiceBot(PREPARE_INSTANCE, BUKVOMES_DEFAULTS, {{"IRC_CHANNEL", kChannel}}, scores,
+                     dictionary) {}
 };
 
 /// The bridge program with the given options after the server, channel and bot.
@@ -165,26 +146,6 @@ TEST(IrcBridgeEndToEnd, PlaysAGameAndComesBackFromEveryFault) {
         << player.log();
     EXPECT_EQ(again.stop(), 0) << again.log();
     EXPECT_EQ(bot.bot.stop(), 0) << bot.bot.errors();
-}
-
-// Words made of the letters of «кинолог» that are no piece of it: the dictionary needs no real
-// words, only enough of them for every player to score.
-std::vector<std::string> wordsOfKinolog(std::size_t count) {
-    const std::vector<std::string> letters = {"к", "и", "н", "о", "л", "г"};
-    std::vector<std::string> words;
-    for (const auto& a : letters) {
-        for (const auto& b : letters) {
-            for (const auto& c : letters) {
-                const std::string w = a + b + c;
-                const bool once = a != b && b != c && a != c;
-                if ((once || w == "оло" || w == "оно") &&
-                    std::string("кинолог").find(w) == std::string::npos && words.size() < count) {
-                    words.push_back(w);
-                }
-            }
-        }
-    }
-    return words;
 }
 
 // Ten players guess at once, each three right words: every answer reaches every player, the
