@@ -12,7 +12,8 @@ run=(
     fonts-dejavu-core fonts-liberation
     # Telling systemd that the bot listens; the tools' command lines.
     libsystemd-dev libcli11-dev
-    # The XMPP bridge's library goes here.
+    # The XMPP bridge's client library.
+    libstrophe-dev
 )
 package=(
     # dpkg-shlibdeps finds the libraries the programs need at run time; file tells it which
@@ -23,7 +24,8 @@ test=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # The IRC bridge's end-to-end tests: servers, services, the player's client, certificates.
     ngircd inspircd atheme-services weechat-headless weechat-plugins openssl
-    # The XMPP bridge's end-to-end tests: their server and player client go here.
+    # The XMPP bridge's end-to-end tests: the server and the players' client library.
+    prosody python3-slixmpp
     # systemd-analyze, to check the service units; lintian, to check the package.
     systemd lintian
     # The system's error texts in Russian, and the fuzz targets' compiler and runtime.

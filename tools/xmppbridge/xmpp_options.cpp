@@ -1,0 +1,237 @@
+#include "tools/xmppbridge/xmpp_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <utility>
+
+#include "data/encoding.h"
+#include "tools/cli/command_line.h"
+#include "tools/cli/values.h"
+#include "tools/hostcore/bot_packets.h"
+#include "tools/xmppbridge/jid.h"
+
+namespace xmpp {
+
+const char* const kUsage =
+    "Usage: xmppbridge --jid bot@example.org --password-file FILE\n"
+    "                  --room слова@conference.example.org [options]\n"
+    "Puts the Bukvomes bot into a multi-user chat room: a chat host of its UDP bot interface\n"
+    "on one side, an XMPP client on the other.\n"
+    "\n"
+    "  --jid JID                   the bot's XMPP account (required)\n"
+    "  --password-file FILE        the account's password, the file's first line (required)\n"
+    "  --room ROOM@SERVICE         the multi-user chat room (required)\n"
+    "  --nick NICK                 the bot's nick in the room (Bukvomes)\n"
+    "  --bot HOST:PORT             the bot's UDP port: a host name or IPv4 address and a\n"
+    "                              port (127.0.0.1:1000)\n"
+    "  --bot-channel NAME          the bot's Kanal setting (the room's name before the '@')\n"
+    "  --bot-address TEXT          the address the bot's own lines carry (10.0.0.1)\n"
+    "  --local-port N              the UDP port the bridge sends from (17003); the bot answers\n"
+    "                              only the address and port it heard first, so keep it fixed\n"
+    "  --server HOST:PORT          the server to connect to; without it, the one the JID's\n"
+    "                              domain names in DNS (SRV), or the domain on port 5222\n"
+    "  --direct-tls                TLS from the first byte (a port such as 5223) instead of\n"
+    "                              STARTTLS; TLS is required either way\n"
+    "  --tls-ca FILE               also trust the CA certificates in FILE (PEM)\n"
+    "  --flood-interval SECONDS    at most one message every SECONDS (1); waiting lines of the\n"
+    "                              bot go together, up to 10 lines in one message\n"
+    "  --queue N                   the bot's lines held while out of the room (50)\n"
+    "  --exact-text                pass the players' letters to the bot as typed; without it\n"
+    "                              they are folded to lower case with ё as е, as the\n"
+    "                              dictionary holds its words\n"
+    "  --reconnect-delay SECONDS   the first wait before reconnecting, doubled each time (1)\n"
+    "  --reconnect-max SECONDS     the longest wait before reconnecting (60)\n"
+    "  --ping-after SECONDS        silence from the server before asking it (90)\n"
+    "  --ping-timeout SECONDS      how long it may take to answer, or to let us in, before we\n"
+    "                              reconnect (60)\n"
+    "  --rejoin-delay SECONDS      the wait before joining again after a kick (5)\n"
+    "  --verbose                   also log every stanza (never the login's secrets)\n"
+    "  --help                      show this and exit\n";
+
+namespace {
+
+constexpr std::size_t kLongestName = 1023;  // a JID part's limit
+
+bool plainText(const std::string& v) {
+    for (const char c : v) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return !v.empty();
+}
+
+// local@domain with no space, and a resource only where one is allowed.
+bool validJid(const std::string& v, bool resource) {
+    if (!plainText(v) || v.find(' ') != std::string::npos) {
+        return false;
+    }
+    const std::string_view bare = bareOf(v);
+    const auto at = bare.find('@');
+    return at != std::string_view::npos && at > 0 && at + 1 < bare.size() &&
+           bare.find('@', at + 1) == std::string_view::npos &&
+           (resource || bare.size() == v.size());
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+    ParsedOptions parsed;
+    Options& o = parsed.options;
+    auto fail = [&](std::string message) {
+        parsed.error = std::move(message);
+        return parsed;
+    };
+    CLI::App app;
+    app.set_help_flag();
+    app.add_flag("--help,-h", o.help);
+    app.add_flag("--direct-tls", o.directTls);
+    app.add_flag("--verbose", o.verbose);
+    app.add_flag("--exact-text", o.exactText);
+    // Each valued option is read as text here and checked below.
+    static const char* const kValued[] = {"--jid",
+                                          "--password-file",
+                                          "--room",
+                                          "--nick",
+                                          "--bot",
+                                          "--bot-channel",
+                                          "--bot-address",
+                                          "--local-port",
+                                          "--server",
+                                          "--tls-ca",
+                                          "--flood-interval",
+                                          "--queue",
+                                          "--reconnect-delay",
+                                          "--reconnect-max",
+                                          "--ping-after",
+                                          "--ping-timeout",
+                                          "--rejoin-delay",
+                                          "--password"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> valued;
+    for (const char* name : kValued) {
+        valued.emplace_back(name, std::nullopt);
+    }
+    for (auto& entry : valued) {
+        std::optional<std::string>& value = entry.second;
+        app.add_option_function<std::string>(entry.first,
+                                             [&value](const std::string& v) { value = v; });
+    }
+    if (auto problem = cli::parse(app, args); !problem.empty()) {
+        return fail(std::move(problem));
+    }
+    if (o.help) {
+        return parsed;
+    }
+    if (const auto extra = app.remaining(); !extra.empty()) {
+        return fail(
+            (extra.front().rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") +
+            extra.front() + "'");
+    }
+    bool botChannelGiven = false;
+    for (const auto& [a, value] : valued) {
+        if (!value) {
+            continue;
+        }
+        const std::string& v = *value;
+        if (a == "--password") {
+            return fail("a password is never given on the command line: use --password-file");
+        }
+        unsigned long long n = 0;
+        Millis* duration = a == "--flood-interval"    ? &o.floodInterval
+                           : a == "--reconnect-delay" ? &o.reconnectFirst
+                           : a == "--reconnect-max"   ? &o.reconnectMax
+                           : a == "--ping-after"      ? &o.pingAfter
+                           : a == "--ping-timeout"    ? &o.pingTimeout
+                           : a == "--rejoin-delay"    ? &o.rejoinDelay
+                                                      : nullptr;
+        if (duration != nullptr) {
+            if (!cli::parseSeconds(v, *duration) || duration->count() == 0) {
+                return fail(a + ": '" + v + "' is not a number of seconds above 0");
+            }
+        } else if (a == "--server") {
+            if (!cli::splitHostPort(v, o.serverHost, o.serverPort)) {
+                return fail("--server: '" + v + "' is not HOST:PORT");
+            }
+        } else if (a == "--bot") {
+            if (!cli::splitHostPort(v, o.botHost, o.botPort)) {
+                return fail("--bot: '" + v + "' is not HOST:PORT (a port from 1 to 65535)");
+            }
+        } else if (a == "--local-port") {
+            if (!cli::parseNumber(v, 65535, n) || n == 0) {
+                return fail("--local-port: '" + v + "' is not a port number from 1 to 65535");
+            }
+            o.localPort = static_cast<std::uint16_t>(n);
+        } else if (a == "--queue") {
+            if (!cli::parseNumber(v, 10000, n) || n == 0) {
+                return fail("--queue: '" + v + "' is not a whole number from 1 to 10000");
+            }
+            o.queueLimit = static_cast<std::size_t>(n);
+        } else if (a == "--bot-channel") {
+            const auto bytes = encoding::fromUtf8(v);
+            if (!bytes) {
+                return fail("--bot-channel: '" + v + "' holds a character that Windows-1251 lacks");
+            }
+            o.botChannel = *bytes;
+            botChannelGiven = true;
+        } else if (a == "--bot-address") {
+            if (v.empty() || v.size() > hostcore::kMaxAddress ||
+                v.find('\0') != std::string::npos) {
+                return fail("--bot-address: '" + v + "' must be 1 to 16 bytes");
+            }
+            o.botAddress = v;
+        } else if (v.size() > kLongestName) {
+            return fail(a + ": '" + v.substr(0, 40) + "...' is longer than " +
+                        std::to_string(kLongestName) + " bytes");
+        } else if (a == "--jid") {
+            if (!validJid(v, true)) {
+                return fail("--jid: '" + v + "' is no JID such as bot@example.org");
+            }
+            o.jid = v;
+        } else if (a == "--room") {
+            if (!validJid(v, false)) {
+                return fail("--room: '" + v +
+                            "' is no room JID such as слова@conference.example.org");
+            }
+            o.room = v;
+        } else if (a == "--nick") {
+            if (!plainText(v)) {
+                return fail("--nick: '" + v + "' must be non-empty, without control characters");
+            }
+            o.nick = v;
+        } else {
+            if (v.empty()) {
+                return fail(a + " needs a value");
+            }
+            (a == "--tls-ca" ? o.tlsCa : o.passwordFile) = v;
+        }
+    }
+    if (o.jid.empty()) {
+        return fail("--jid is required (the bot's account, such as bot@example.org)");
+    }
+    if (o.passwordFile.empty()) {
+        return fail("--password-file is required (a file holding the account's password)");
+    }
+    if (o.room.empty()) {
+        return fail("--room is required (such as слова@conference.example.org)");
+    }
+    if (!botChannelGiven) {
+        const auto bytes = encoding::fromUtf8(localOf(o.room));
+        if (!bytes) {
+            return fail("--room: '" + o.room +
+                        "' holds a character that Windows-1251 lacks; give --bot-channel");
+        }
+        o.botChannel = *bytes;
+    }
+    if (o.botChannel.empty() || o.botChannel.size() > hostcore::kMaxChannel) {
+        return fail("the bot's channel must be 1 to 29 bytes in Windows-1251; '" +
+                    encoding::toUtf8(o.botChannel) + "' is " + std::to_string(o.botChannel.size()) +
+                    " (give a shorter --bot-channel)");
+    }
+    if (o.reconnectMax < o.reconnectFirst) {
+        o.reconnectMax = o.reconnectFirst;
+    }
+    return parsed;
+}
+
+}  // namespace xmpp
