@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "link/packet.h"
 #include "tests/support/cp1251.h"
@@ -77,8 +78,8 @@ protected:
 };
 
 TEST_F(DesktopInstall, PutsEveryProgramAndTheShippedDataInPlace) {
-    for (const char* program :
-         {"bukvomes", "bukvomesd", "bukvomes-desktop", "chathost", "wordlist", "ircbridge"}) {
+    for (const char* program : {"bukvomes", "bukvomesd", "bukvomes-desktop", "chathost", "wordlist",
+                                "ircbridge", "xmppbridge"}) {
         SCOPED_TRACE(program);
         EXPECT_TRUE(QFileInfo(installed(QStringLiteral("bin/") + QString::fromUtf8(program)))
                         .isExecutable());
@@ -245,7 +246,7 @@ TEST_F(DesktopInstall, AUserOnTheShippedPortIsToldTheWayOut) {
 // systemd-analyze must have nothing to say of them (an unknown key is only a warning to it).
 TEST_F(DesktopInstall, TheServiceUnitsNameTheInstalledProgramsAndSystemdAcceptsThem) {
     QTemporaryDir units;
-    for (const char* unit : {"bukvomes", "bukvomes-ircbridge"}) {
+    for (const char* unit : {"bukvomes", "bukvomes-ircbridge", "bukvomes-xmppbridge"}) {
         const std::string text =
             readFile(installed(QStringLiteral("lib/systemd/system/") + QString::fromUtf8(unit) +
                                QStringLiteral("@.service")));
@@ -265,10 +266,24 @@ TEST_F(DesktopInstall, TheServiceUnitsNameTheInstalledProgramsAndSystemdAcceptsT
         std::string::npos);
     EXPECT_TRUE(
         QFileInfo(installed(QStringLiteral("libexec/bukvomes/prepare-instance"))).isExecutable());
-    EXPECT_NE(
-        readFile(installed(QStringLiteral("lib/systemd/system/bukvomes-ircbridge@.service")))
-            .find("\nExecStart=" + installed(QStringLiteral("bin/ircbridge")).toStdString() + " "),
-        std::string::npos);
+    for (const char* bridge : {"ircbridge", "xmppbridge"}) {
+        SCOPED_TRACE(bridge);
+        const QString name = QString::fromUtf8(bridge);
+        EXPECT_NE(readFile(installed(QStringLiteral("lib/systemd/system/bukvomes-") + name +
+                                     QStringLiteral("@.service")))
+                      .find("\nExecStart=" +
+                            installed(QStringLiteral("bin/") + name).toStdString() + " "),
+                  std::string::npos);
+    }
+    // The bot answers only the first chat host it hears: an instance has one bridge.
+    for (const auto& [unit, other] :
+         {std::pair{"xmppbridge", "ircbridge"}, std::pair{"ircbridge", "xmppbridge"}}) {
+        SCOPED_TRACE(unit);
+        EXPECT_NE(readFile(installed(QStringLiteral("lib/systemd/system/bukvomes-") +
+                                     QString::fromUtf8(unit) + QStringLiteral("@.service")))
+                      .find(std::string("\nConflicts=bukvomes-") + other + "@%i.service\n"),
+                  std::string::npos);
+    }
 
     QProcess verify;
     verify.setProcessChannelMode(QProcess::MergedChannels);
@@ -276,7 +291,8 @@ TEST_F(DesktopInstall, TheServiceUnitsNameTheInstalledProgramsAndSystemdAcceptsT
     verify.start(QStringLiteral("systemd-analyze"),
                  {QStringLiteral("verify"), QStringLiteral("--man=no"),
                   QStringLiteral("bukvomes@check.service"),
-                  QStringLiteral("bukvomes-ircbridge@check.service")});
+                  QStringLiteral("bukvomes-ircbridge@check.service"),
+                  QStringLiteral("bukvomes-xmppbridge@check.service")});
     ASSERT_TRUE(verify.waitForFinished(60000));
     EXPECT_EQ(verify.exitCode(), 0);
     EXPECT_EQ(verify.readAll().toStdString(), "");

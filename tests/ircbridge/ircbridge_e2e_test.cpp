@@ -243,11 +243,14 @@ TEST(IrcBridgeEndToEnd, RefusesAnUnusableCommandLineWithOneLine) {
 TEST(IrcBridgeEndToEnd, TheInstanceScriptRefusesWhatTheBotCannotUse) {
     const struct {
         const char* channel;
+        const char* room;
         const char* port;
         std::string want;
     } cases[] = {
-        {"#日本", "1000", "the channel '日本' holds a character Windows-1251 lacks"},
-        {"#слова", "10x0", "BOT_PORT=10x0 is not a port number"},
+        {"#日本", "", "1000", "the channel '日本' holds a character Windows-1251 lacks"},
+        {"#слова", "", "10x0", "BOT_PORT=10x0 is not a port number"},
+        {"#слова", "игра@conference.localhost", "1000",
+         "IRC_CHANNEL=#слова and XMPP_ROOM=игра@conference.localhost name different channels"},
     };
     for (const auto& c : cases) {
         QTemporaryDir folder;
@@ -255,6 +258,7 @@ TEST(IrcBridgeEndToEnd, TheInstanceScriptRefusesWhatTheBotCannotUse) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("BUKVOMES_DEFAULTS"), QStringLiteral(BUKVOMES_DEFAULTS));
         env.insert(QStringLiteral("IRC_CHANNEL"), QString::fromUtf8(c.channel));
+        env.insert(QStringLiteral("XMPP_ROOM"), QString::fromUtf8(c.room));
         env.insert(QStringLiteral("BOT_PORT"), QString::fromUtf8(c.port));
         prepare.setProcessEnvironment(env);
         prepare.setWorkingDirectory(folder.path());

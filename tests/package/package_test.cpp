@@ -110,7 +110,8 @@ TEST_F(Package, HoldsEveryProgramItsDataTheEntryAndTheUnitsAllOwnedByRoot) {
           "/usr/share/icons/hicolor/scalable/apps/bukvomes.svg",
           "/usr/share/icons/hicolor/256x256/apps/bukvomes.png",
           "/lib/systemd/system/bukvomes@.service",
-          "/lib/systemd/system/bukvomes-ircbridge@.service", "/usr/lib/sysusers.d/bukvomes.conf",
+          "/lib/systemd/system/bukvomes-ircbridge@.service",
+          "/lib/systemd/system/bukvomes-xmppbridge@.service", "/usr/lib/sysusers.d/bukvomes.conf",
           "/usr/libexec/bukvomes/prepare-instance", "/usr/share/doc/bukvomes/copyright",
           "/usr/share/doc/bukvomes/changelog.gz", "/usr/share/doc/bukvomes/README.md",
           "/usr/share/doc/bukvomes/instance.env.example"}) {
@@ -131,11 +132,12 @@ TEST_F(Package, DependsOnlyOnWhatTheProgramsNeedAtRunTime) {
     EXPECT_EQ(field("Version"), BUKVOMES_PACKAGE_VERSION);
     const std::string depends = field("Depends");
     for (const char* library : {"libc6", "libqt6core6", "libqt6widgets6", "libqt6network6",
-                                "libsystemd0", "systemd-sysusers"}) {
+                                "libsystemd0", "libstrophe0", "systemd-sysusers"}) {
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
     }
-    for (const char* buildOrTest : {"-dev", "cmake", "ninja", "g++", "gcc ", "clang", "lintian",
-                                    "ngircd", "inspircd", "atheme", "weechat", "prosody"}) {
+    for (const char* buildOrTest :
+         {"-dev", "cmake", "ninja", "g++", "gcc ", "clang", "lintian", "ngircd", "inspircd",
+          "atheme", "weechat", "prosody", "slixmpp"}) {
         EXPECT_EQ(depends.find(buildOrTest), std::string::npos) << buildOrTest << " in " << depends;
     }
 }
@@ -151,7 +153,7 @@ TEST_F(Package, LintianFindsNoError) {
     EXPECT_EQ(lintian.status, 0) << lintian.errors;
 }
 
-// Installing changes the machine: its programs, two system users, systemd's units. So this
+// Installing changes the machine: its programs, three system users, systemd's units. So this
 // runs only on a machine made for it, as CI's is.
 TEST_F(Package, InstallsPlaysAGameAsTheServiceWouldAndGoesAgain) {
     const char* ci = std::getenv("CI");
@@ -168,7 +170,7 @@ TEST_F(Package, InstallsPlaysAGameAsTheServiceWouldAndGoesAgain) {
                                 "", env);
     ASSERT_EQ(install.status, 0) << install.out << install.errors;
 
-    for (const char* user : {"bukvomes", "bukvomes-irc"}) {
+    for (const char* user : {"bukvomes", "bukvomes-irc", "bukvomes-xmpp"}) {
         EXPECT_EQ(run(QStringLiteral("getent"), {QStringLiteral("passwd"), QString::fromUtf8(user)})
                       .status,
                   0)
