@@ -4,9 +4,7 @@
 #include <QSslCipher>
 #include <QSslConfiguration>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -58,6 +56,7 @@ void BridgeRunner::logLine(const std::string& line) {
 BridgeRunner::BridgeRunner(const Options& options, std::string serverPassword,
                            std::string accountPassword)
     : m_options(options),
+      m_bot(options.botHost, options.botPort, options.localPort, &BridgeRunner::logLine),
       m_backoff(options.reconnectFirst, options.reconnectMax),
       m_bridge(bridgeConfig(options),
                sessionConfig(options, std::move(serverPassword), std::move(accountPassword)),
@@ -109,28 +108,17 @@ std::string BridgeRunner::serverName() const {
     return m_options.serverHost + ":" + std::to_string(m_options.serverPort);
 }
 
-std::string BridgeRunner::botPeer() const {
-    return m_options.botHost + ":" + std::to_string(m_options.botPort);
-}
-
 bool BridgeRunner::start() {
-    try {
-        m_bot = std::make_unique<hostcore::BotSocket>(m_options.botHost, m_options.botPort,
-                                                      m_options.localPort);
-    } catch (const hostcore::BotSocketError& e) {
-        if (e.step() == hostcore::BotSocketError::Step::Resolve) {
-            logLine(e.what());
-        } else if (e.step() == hostcore::BotSocketError::Step::Bind) {
-            logLine("cannot bind the UDP port " + std::to_string(m_options.localPort) +
-                    " for the bot: " + std::strerror(e.error()) + " (give another --local-port)");
-        } else {
-            logLine("cannot set up the UDP socket to the bot at " + botPeer() + ": " + e.what());
-        }
+    if (!m_bot.open()) {
         return false;
     }
-    m_botReadable = std::make_unique<QSocketNotifier>(m_bot->handle(), QSocketNotifier::Read);
-    connect(m_botReadable.get(), &QSocketNotifier::activated, this,
-            [this] { guarded([this] { onBotReadable(); }); });
+    m_botReadable = std::make_unique<QSocketNotifier>(m_bot.handle(), QSocketNotifier::Read);
+    connect(m_botReadable.get(), &QSocketNotifier::activated, this, [this] {
+        guarded([this] {
+            m_bot.receiveWaiting(
+                [this](const std::string& datagram) { m_bridge.botDatagram(datagram, now()); });
+        });
+    });
     if (m_options.tls) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         if (!m_options.tlsCa.empty()) {
@@ -143,7 +131,7 @@ bool BridgeRunner::start() {
         }
         m_irc.setSslConfiguration(tls);
     }
-    logLine("talking to the bot at " + botPeer() + " from UDP port " +
+    logLine("talking to the bot at " + m_bot.peer() + " from UDP port " +
             std::to_string(m_options.localPort) + " for its channel \"" +
             m_options.channel.substr(1) + "\"");
     m_tick.start();
@@ -237,41 +225,7 @@ void BridgeRunner::writeIrc(const std::string& line) {
 }
 
 void BridgeRunner::sendToBot(const std::string& datagram) {
-    const auto result = m_bot->send(datagram);
-    if (result == hostcore::BotSocket::Result::Done) {
-        return;
-    }
-    if (!m_botRefusedLogged) {
-        m_botRefusedLogged = true;
-        logLine("cannot send to the bot at " + botPeer() + ": " +
-                (result == hostcore::BotSocket::Result::Refused
-                     ? std::string("nothing listens on that port")
-                     : std::string(std::strerror(errno))));
-    }
-}
-
-void BridgeRunner::onBotReadable() {
-    // Every datagram waiting, up to a bound, so the IRC side and the timers stay live.
-    constexpr int kMostAtOnce = 64;
-    std::string datagram;
-    for (int i = 0; i < kMostAtOnce; ++i) {
-        const auto result = m_bot->receive(datagram);
-        if (result == hostcore::BotSocket::Result::Nothing) {
-            return;
-        }
-        if (result != hostcore::BotSocket::Result::Done) {
-            if (!m_botRefusedLogged) {
-                m_botRefusedLogged = true;
-                logLine("the bot at " + botPeer() + " is not reachable: " +
-                        (result == hostcore::BotSocket::Result::Refused
-                             ? std::string("nothing listens on that port")
-                             : std::string(std::strerror(errno))));
-            }
-            continue;
-        }
-        m_botRefusedLogged = false;
-        m_bridge.botDatagram(datagram, now());
-    }
+    m_bot.send(datagram);
 }
 
 void BridgeRunner::stop() {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/hostcore/bot_socket.h"
+#include "tools/hostcore/bot_port.h"
 #include "tools/hostcore/pacing.h"
 #include "tools/ircbridge/bridge.h"
 #include "tools/ircbridge/bridge_options.h"
@@ -37,7 +37,6 @@ private:
     void sendToBot(const std::string& datagram) override;
     void dropConnection(const std::string& why) override;
     void log(const std::string& line) override { logLine(line); }
-    std::string botPeer() const;
 
     Millis now() const { return Millis(m_clock.elapsed()); }
     std::string serverName() const;
@@ -46,7 +45,6 @@ private:
     void onReadable();
     void onSocketError();
     void lost(const std::string& why);
-    void onBotReadable();
     /// Runs an event's work; a failure is logged and the bridge goes on.
     template <typename F>
     void guarded(F&& work);
@@ -54,7 +52,7 @@ private:
     Options m_options;
     QElapsedTimer m_clock;
     QSslSocket m_irc;
-    std::unique_ptr<hostcore::BotSocket> m_bot;
+    hostcore::BotPort m_bot;
     std::unique_ptr<QSocketNotifier> m_botReadable;
     QTimer m_tick;
     QTimer m_reconnect;
@@ -65,7 +63,6 @@ private:
     bool m_online = false;    // the bridge knows of a live connection
     bool m_dropping = false;  // we are closing the socket ourselves
     std::string m_tlsProblem;
-    bool m_botRefusedLogged = false;
 };
 
 }  // namespace bridge

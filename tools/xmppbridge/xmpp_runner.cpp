@@ -5,9 +5,7 @@
 #include <QHostInfo>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <random>
 #include <utility>
@@ -82,6 +80,7 @@ XmppRunner::XmppRunner(const Options& options, std::string password)
     : m_options(options),
       m_xmpp(connectionSettings(options, std::move(password)), *this),
       m_bridge(m_xmpp.context(), bridgeConfig(options), sessionConfig(options), *this),
+      m_bot(options.botHost, options.botPort, options.localPort, &XmppRunner::writeLog),
       m_backoff(options.reconnectFirst, options.reconnectMax) {
     m_clock.start();
     // Idle, the bridge wakes once a second at most, or as often as its shortest wait needs.
@@ -113,33 +112,22 @@ void XmppRunner::guarded(F&& work) {
     }
 }
 
-std::string XmppRunner::botPeer() const {
-    return m_options.botHost + ":" + std::to_string(m_options.botPort);
-}
-
 std::string XmppRunner::targetName() const {
     return m_target.host + ":" + std::to_string(m_target.port);
 }
 
 bool XmppRunner::start() {
-    try {
-        m_bot = std::make_unique<hostcore::BotSocket>(m_options.botHost, m_options.botPort,
-                                                      m_options.localPort);
-    } catch (const hostcore::BotSocketError& e) {
-        if (e.step() == hostcore::BotSocketError::Step::Resolve) {
-            writeLog(e.what());
-        } else if (e.step() == hostcore::BotSocketError::Step::Bind) {
-            writeLog("cannot bind the UDP port " + std::to_string(m_options.localPort) +
-                     " for the bot: " + std::strerror(e.error()) + " (give another --local-port)");
-        } else {
-            writeLog("cannot set up the UDP socket to the bot at " + botPeer() + ": " + e.what());
-        }
+    if (!m_bot.open()) {
         return false;
     }
-    m_botReadable = std::make_unique<QSocketNotifier>(m_bot->handle(), QSocketNotifier::Read);
-    connect(m_botReadable.get(), &QSocketNotifier::activated, this,
-            [this] { guarded([this] { onBotReadable(); }); });
-    writeLog("talking to the bot at " + botPeer() + " from UDP port " +
+    m_botReadable = std::make_unique<QSocketNotifier>(m_bot.handle(), QSocketNotifier::Read);
+    connect(m_botReadable.get(), &QSocketNotifier::activated, this, [this] {
+        guarded([this] {
+            m_bot.receiveWaiting(
+                [this](const std::string& datagram) { m_bridge.botDatagram(datagram, now()); });
+        });
+    });
+    writeLog("talking to the bot at " + m_bot.peer() + " from UDP port " +
              std::to_string(m_options.localPort) + " for its channel \"" +
              encoding::toUtf8(m_options.botChannel) + "\"");
     m_tick.start(static_cast<int>(m_idleTick.count()));
@@ -280,41 +268,7 @@ void XmppRunner::onTick() {
 }
 
 void XmppRunner::sendToBot(const std::string& datagram) {
-    const auto result = m_bot->send(datagram);
-    if (result == hostcore::BotSocket::Result::Done) {
-        return;
-    }
-    if (!m_botRefusedLogged) {
-        m_botRefusedLogged = true;
-        writeLog("cannot send to the bot at " + botPeer() + ": " +
-                 (result == hostcore::BotSocket::Result::Refused
-                      ? std::string("nothing listens on that port")
-                      : std::string(std::strerror(errno))));
-    }
-}
-
-void XmppRunner::onBotReadable() {
-    // Every datagram waiting, up to a bound, so the XMPP side and the timers stay live.
-    constexpr int kMostAtOnce = 64;
-    std::string datagram;
-    for (int i = 0; i < kMostAtOnce; ++i) {
-        const auto result = m_bot->receive(datagram);
-        if (result == hostcore::BotSocket::Result::Nothing) {
-            return;
-        }
-        if (result != hostcore::BotSocket::Result::Done) {
-            if (!m_botRefusedLogged) {
-                m_botRefusedLogged = true;
-                writeLog("the bot at " + botPeer() + " is not reachable: " +
-                         (result == hostcore::BotSocket::Result::Refused
-                              ? std::string("nothing listens on that port")
-                              : std::string(std::strerror(errno))));
-            }
-            continue;
-        }
-        m_botRefusedLogged = false;
-        m_bridge.botDatagram(datagram, now());
-    }
+    m_bot.send(datagram);
 }
 
 void XmppRunner::stop() {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/hostcore/bot_socket.h"
+#include "tools/hostcore/bot_port.h"
 #include "tools/hostcore/pacing.h"
 #include "tools/xmppbridge/strophe_connection.h"
 #include "tools/xmppbridge/xmpp_bridge.h"
@@ -56,7 +56,6 @@ private:
     void log(const std::string& line) override { writeLog(line); }
 
     Millis now() const { return Millis(m_clock.elapsed()); }
-    std::string botPeer() const;
     std::string targetName() const;
     void connectToServer();
     void lookUpService();
@@ -64,7 +63,6 @@ private:
     void openTo(const std::string& address);
     void retry(const std::string& why);
     void onTick();
-    void onBotReadable();
     template <typename F>
     void guarded(F&& work);
 
@@ -72,7 +70,7 @@ private:
     QElapsedTimer m_clock;
     StropheConnection m_xmpp;
     Bridge m_bridge;
-    std::unique_ptr<hostcore::BotSocket> m_bot;
+    hostcore::BotPort m_bot;
     std::unique_ptr<QSocketNotifier> m_botReadable;
     std::unique_ptr<QDnsLookup> m_service;
     std::vector<Target> m_targets;  // where the JID's domain says its server is
@@ -86,7 +84,6 @@ private:
     std::string m_dropReason;  // why we cut the connection ourselves
     bool m_online = false;
     bool m_stopping = false;
-    bool m_botRefusedLogged = false;
 };
 
 }  // namespace xmpp
