@@ -24,4 +24,26 @@ std::string parse(CLI::App& app, const std::vector<std::string>& args) {
     return {};
 }
 
+void addValued(CLI::App& app, Valued& into, std::initializer_list<const char*> names) {
+    into.clear();
+    into.reserve(names.size());
+    for (const char* name : names) {
+        into.emplace_back(name, std::nullopt);
+    }
+    for (auto& entry : into) {
+        std::optional<std::string>& value = entry.second;
+        app.add_option_function<std::string>(entry.first,
+                                             [&value](const std::string& v) { value = v; });
+    }
+}
+
+std::string leftOver(const CLI::App& app) {
+    const auto extra = app.remaining();
+    if (extra.empty()) {
+        return {};
+    }
+    return (extra.front().rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") +
+           extra.front() + "'";
+}
+
 }  // namespace cli

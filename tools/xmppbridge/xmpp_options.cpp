@@ -90,43 +90,20 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     app.add_flag("--verbose", o.verbose);
     app.add_flag("--exact-text", o.exactText);
     // Each valued option is read as text here and checked below.
-    static const char* const kValued[] = {"--jid",
-                                          "--password-file",
-                                          "--room",
-                                          "--nick",
-                                          "--bot",
-                                          "--bot-channel",
-                                          "--bot-address",
-                                          "--local-port",
-                                          "--server",
-                                          "--tls-ca",
-                                          "--flood-interval",
-                                          "--queue",
-                                          "--reconnect-delay",
-                                          "--reconnect-max",
-                                          "--ping-after",
-                                          "--ping-timeout",
-                                          "--rejoin-delay",
-                                          "--password"};
-    std::vector<std::pair<std::string, std::optional<std::string>>> valued;
-    for (const char* name : kValued) {
-        valued.emplace_back(name, std::nullopt);
-    }
-    for (auto& entry : valued) {
-        std::optional<std::string>& value = entry.second;
-        app.add_option_function<std::string>(entry.first,
-                                             [&value](const std::string& v) { value = v; });
-    }
+    cli::Valued valued;
+    cli::addValued(
+        app, valued,
+        {"--jid", "--password-file", "--room", "--nick", "--bot", "--bot-channel", "--bot-address",
+         "--local-port", "--server", "--tls-ca", "--flood-interval", "--queue", "--reconnect-delay",
+         "--reconnect-max", "--ping-after", "--ping-timeout", "--rejoin-delay", "--password"});
     if (auto problem = cli::parse(app, args); !problem.empty()) {
         return fail(std::move(problem));
     }
     if (o.help) {
         return parsed;
     }
-    if (const auto extra = app.remaining(); !extra.empty()) {
-        return fail(
-            (extra.front().rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") +
-            extra.front() + "'");
+    if (auto extra = cli::leftOver(app); !extra.empty()) {
+        return fail(std::move(extra));
     }
     bool botChannelGiven = false;
     for (const auto& [a, value] : valued) {
