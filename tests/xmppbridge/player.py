@@ -129,8 +129,8 @@ def main():
     parser.add_argument("players", nargs="+", help="NICK=JID:PASSWORD")
     args = parser.parse_args()
     players = {}
-    for spec in args.players:
-        nick, account = spec.split("=", 1)
+    for player in args.players:
+        nick, account = player.split("=", 1)
         jid, password = account.split(":", 1)
         players[nick] = Player(nick, jid, password, args.room, args.port, args.ca)
 
