@@ -84,7 +84,7 @@ protected:
     QString path;
 };
 
-TEST_F(Package, HoldsEveryProgramItsDataTheEntryAndTheUnitsAllOwnedByRoot) {
+TEST_F(Package, HoldsEveryProgramWithItsPageItsDataTheEntryAndTheUnitsAllOwnedByRoot) {
     const Outcome listing = run(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), path});
     ASSERT_EQ(listing.status, 0) << listing.errors;
     std::vector<std::string> files;
@@ -99,7 +99,9 @@ TEST_F(Package, HoldsEveryProgramItsDataTheEntryAndTheUnitsAllOwnedByRoot) {
     std::vector<std::string> wanted;
     for (std::string programs = BUKVOMES_PROGRAMS " "; !programs.empty();
          programs.erase(0, programs.find(' ') + 1)) {
-        wanted.push_back("/usr/bin/" + programs.substr(0, programs.find(' ')));
+        const std::string program = programs.substr(0, programs.find(' '));
+        wanted.push_back("/usr/bin/" + program);
+        wanted.push_back("/usr/share/man/man1/" + program + ".1.gz");
     }
     for (const char* file : {"slova.txt", "spisok.txt", "scores.txt", "settings.txt", "Fraz.txt",
                              "Admins.txt", "NOTICE"}) {
@@ -142,12 +144,12 @@ TEST_F(Package, DependsOnlyOnWhatTheProgramsNeedAtRunTime) {
     }
 }
 
-TEST_F(Package, LintianFindsNoError) {
+TEST_F(Package, LintianFindsNoErrorOrWarning) {
     const Outcome lintian = run(QStringLiteral("lintian"), {path});
     // Its whole say, for whoever reads the test's log.
     std::cout << lintian.out;
     for (const std::string& line : lines(lintian.out)) {
-        EXPECT_FALSE(line.starts_with("E: ")) << line;
+        EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
     }
     // Status 1 is an error found, 2 a run that could not check.
     EXPECT_EQ(lintian.status, 0) << lintian.errors;
