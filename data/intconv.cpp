@@ -73,7 +73,9 @@ std::int32_t StrToInt(std::string_view s) {
                     : static_cast<std::int32_t>(value);
 }
 
-std::string IntToStr(std::int64_t n) { return std::to_string(n); }
+std::string IntToStr(std::int64_t n) {
+    return std::to_string(n);
+}
 
 std::int32_t saturatingAdd(std::int32_t a, std::int32_t b) {
     const std::int64_t sum = std::int64_t{a} + b;
