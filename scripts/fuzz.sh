@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build-fuzz/, replays each target's seed corpus
-# and regression cases, then fuzzes each for the given seconds (10 unless told).
+# Builds the libFuzzer targets with clang into build-fuzz/, warnings as errors as in every test
+# build, replays each target's seed corpus and regression cases, then fuzzes each for the
+# given seconds (10 unless told).
 #   scripts/fuzz.sh [SECONDS [TARGET...]]
 #     targets: packet game linelist intconv settings ircline session hosttext bridge
 # New inputs go to build-fuzz/corpus/TARGET, findings to build-fuzz/findings/TARGET; a finding
@@ -16,7 +17,7 @@ if ((${#targets[@]} == 0)); then
 fi
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DBUKVOMES_SANITIZE=ON -DBUKVOMES_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER=clang++ -DBUKVOMES_SANITIZE=ON -DBUKVOMES_FUZZ=ON -DBUKVOMES_WERROR=ON \
     -DBUKVOMES_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"
 

@@ -26,8 +26,9 @@ test=(
     ngircd inspircd atheme-services weechat-headless weechat-plugins openssl
     # The XMPP bridge's end-to-end tests: the server and the players' client library.
     prosody python3-slixmpp
-    # systemd-analyze, to check the service units; lintian, to check the package.
-    systemd lintian
+    # systemd-analyze, to check the service units; lintian, to check the package; the format
+    # of the sources.
+    systemd lintian clang-format
     # The system's error texts in Russian, and the fuzz targets' compiler and runtime.
     locales libc-l10n
     clang libclang-rt-14-dev

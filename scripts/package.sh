@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package bukvomes_VERSION_ARCH.deb: a Release tree in build-package/,
-# installed under /usr with Debian's hardening flags, packed by CPack. Prints the package's
-# path on standard output; everything else goes to standard error.
+# Builds the Debian package bukvomes_VERSION_ARCH.deb: a Release tree in build-package/ of the
+# shipped configuration (no tests, no benchmarks), installed under /usr with Debian's
+# hardening flags, packed by CPack. Prints the package's path on standard output; everything
+# else goes to standard error. BUKVOMES_WERROR=ON turns warnings into errors (scripts/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec 3>&1 1>&2
@@ -13,7 +14,7 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBUKVOMES_TESTS=OFF -DBUKVOMES_BENCH=OFF \
+    -DBUKVOMES_TESTS=OFF -DBUKVOMES_BENCH=OFF -DBUKVOMES_WERROR="${BUKVOMES_WERROR:-OFF}" \
     -DCMAKE_INSTALL_PREFIX=/usr -DBUKVOMES_SYSTEMD_UNITDIR=/lib/systemd/system
 cmake --build build-package
 rm -f build-package/bukvomes_*.deb
