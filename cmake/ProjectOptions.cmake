@@ -10,6 +10,11 @@ target_compile_options(bukvomes_options INTERFACE
 if(BUKVOMES_WERROR)
     target_compile_options(bukvomes_options INTERFACE -Werror)
 endif()
+# GCC 12 sees overlapping copies in std::string's operator+ and in assigning a one-character
+# literal where there are none, once it inlines them (-O2 and up; GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(bukvomes_options INTERFACE -Wno-restrict)
+endif()
 if(BUKVOMES_SANITIZE)
     target_compile_options(bukvomes_options INTERFACE
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -71,7 +71,8 @@ int createTemporary(const std::string& target, std::string& tempName) {
 // Each step is what the process may do; the rest stays as a new file has it.
 void keepOwnerAndMode(int fd, const struct stat& old) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        // Not the owner, then: the group alone, where the process is in it.
+        [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
     ::fchmod(fd, old.st_mode & 07777);
 }
