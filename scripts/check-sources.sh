@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the C and C++ sources of the repository (run by ctest, so by scripts/test.sh):
 #   scripts/check-sources.sh format     each file is as clang-format leaves it (.clang-format)
+#   scripts/check-sources.sh includes   no #include climbs out of its folder ("../")
 # Lists every file that fails, with how to mend it, and exits 1; 0 when all pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,8 +42,25 @@ case ${1:-} in
             exit 1
         fi
         ;;
+    includes)
+        # The compiler looks for a quoted include in the including file's own folder first,
+        # whatever the include folders: "../game/guess.h" would reach past the layers.
+        pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]*/)?\.\./'
+        status=0
+        found=$(grep -n -H -E "$pattern" -- "${files[@]}") || status=$?
+        if ((status > 1)); then
+            exit "$status"
+        fi
+        if [ -n "$found" ]; then
+            echo "Includes that climb out of their folder:"
+            printf '%s\n' "$found" | sed 's/^/  /'
+            echo "Name the header by its path from the root, as \"data/linelist.h\"; a layer sees"
+            echo "only the headers of the libraries it links."
+            exit 1
+        fi
+        ;;
     *)
-        echo "usage: $0 format" >&2
+        echo "usage: $0 format|includes" >&2
         exit 2
         ;;
 esac

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, builds the Debian
-# package, and runs every test (the sources' format among them), then the fuzz
+# package, and runs every test (the sources' format and includes among them), then the fuzz
 # targets; every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."

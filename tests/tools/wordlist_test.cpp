@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/encoding.h"
+#include "data/text.h"
+#include "game/guess.h"
 #include "tests/support/cp1251.h"
 #include "tools/wordlist/shuffle.h"
 #include "tools/wordlist/subwords.h"
@@ -14,6 +17,12 @@
 namespace {
 
 using namespace wordlist;
+
+// The game's own letter and piece tests, which the fast counter is held to.
+bool isSubWord(std::string_view word, std::string_view sub, const SubWordRule& rule) {
+    return sub.size() >= rule.minLength && FitsLetters(word, sub) &&
+           (!rule.piecesForbidden || !text::contains(word, sub));
+}
 
 TEST(DictionaryWords, AreTheTextsBetweenTwoSpaces) {
     struct Row {

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "data/text.h"
-#include "game/guess.h"
-
 namespace wordlist {
 
 std::vector<std::string> dictionaryWords(std::string_view dictionaryText) {
@@ -66,12 +63,6 @@ bool passesWordRules(std::string_view word, std::string_view sub, const SubWordR
 }
 
 }  // namespace
-
-bool isSubWord(std::string_view word, std::string_view sub, const SubWordRule& rule) {
-    // The game's own letter and piece tests, so the fast counter below is held to them.
-    return sub.size() >= rule.minLength && FitsLetters(word, sub) &&
-           (!rule.piecesForbidden || !text::contains(word, sub));
-}
 
 SubWordCounter::SubWordCounter(const std::vector<std::string>& words, SubWordRule rule)
     : m_rule(rule) {

@@ -32,9 +32,6 @@ struct SubWordRule {
     std::size_t minLength = 3;
 };
 
-/// True when sub would be accepted as a guess for word (dictionary test aside).
-bool isSubWord(std::string_view word, std::string_view sub, const SubWordRule& rule);
-
 /// The dictionary prepared for many counts: its words with their profiles, longest last.
 class SubWordCounter {
 public:
