@@ -10,6 +10,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "data/data_files.h"
 #include "data/linelist.h"
 #include "data/operator_settings.h"
 #include "game/game.h"
@@ -40,8 +41,8 @@ void BM_JudgeGuess(benchmark::State& state) {
     LineList phrases("P0\r\n");
     LineList admins;
     PlainSettings settings;
-    settings.pieceChoice = Pieces::Forbidden;
-    settings.wordsUntilStopText = "5";
+    settings.setPieces(Pieces::Forbidden);
+    settings.setWordsUntilStop("5");
     FakeLink link;
     FakeRandom random;
     FakeTimer timer;
@@ -118,8 +119,8 @@ struct Table {
           phrases("P0\r\n"),
           game({dictionary, wordList, scores, phrases, admins, scoresFile.string()},
                {settings, random, timer, window, clock, ignoredSenders}) {
-        settings.pieceChoice = Pieces::Allowed;
-        settings.wordsUntilStopText = "5";
+        settings.setPieces(Pieces::Allowed);
+        settings.setWordsUntilStop("5");
         game.setLink(&link);
         game.state().UsedWords = " ";
         game.DatReceived(ChannelMessagePacket({"p", "10.0.0.1", settings.channel(), cp("!старт")}),
@@ -149,7 +150,7 @@ struct Table {
 
 void BM_AcceptedGuess(benchmark::State& state) {
     const fs::path folder = freshFolder("bench-accepted-");
-    const fs::path file = folder / "scores.txt";
+    const fs::path file = folder / data_files::kScores;
     writeFile(file, scoreTable(state.range(0), true));
     Table table(file);
     table.scores.Load(file.string());
@@ -170,7 +171,7 @@ void BM_AcceptedGuess(benchmark::State& state) {
 // guess, as a table changed under a running bot would.
 void BM_FirstGuessAfterLoad(benchmark::State& state) {
     const fs::path folder = freshFolder("bench-first-");
-    const fs::path file = folder / "scores.txt";
+    const fs::path file = folder / data_files::kScores;
     const std::string unsorted = scoreTable(state.range(0), false);
     for (auto _ : state) {
         state.PauseTiming();
@@ -197,7 +198,7 @@ void BM_FirstGuessAfterLoad(benchmark::State& state) {
 // order.
 void BM_LoadAndPrepare(benchmark::State& state) {
     const fs::path folder = freshFolder("bench-load-");
-    const fs::path file = folder / "scores.txt";
+    const fs::path file = folder / data_files::kScores;
     writeFile(file, scoreTable(state.range(0), false));
     for (auto _ : state) {
         state.PauseTiming();
@@ -216,10 +217,10 @@ void BM_LoadAndPrepare(benchmark::State& state) {
 // renamed over the old one.
 void BM_BareSave(benchmark::State& state) {
     const fs::path folder = freshFolder("bench-bare-");
-    const fs::path file = folder / "scores.txt";
+    const fs::path file = folder / data_files::kScores;
     const std::string bytes = scoreTable(state.range(0), true);
     writeFile(file, bytes);
-    const std::string temp = (folder / "scores.txt.new").string();
+    const std::string temp = (folder / data_files::kScores).string() + ".new";
     for (auto _ : state) {
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0 ||

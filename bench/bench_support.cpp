@@ -18,7 +18,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "data/data_files.h"
 #include "data/encoding.h"
+#include "data/linelist.h"
+#include "data/settings_schema.h"
 #include "link/packet.h"
 #include "tests/support/loopback_socket.h"
 
@@ -65,24 +68,22 @@ std::string shippedFile(std::string_view name) {
 std::uintmax_t prepareWorkFolder(const Folder& folder, std::uint16_t port,
                                  const std::string* dictionary, const std::string* wordList) {
     const fs::path defaults = BUKVOMES_DEFAULTS;
-    for (const char* name :
-         {"slova.txt", "spisok.txt", "scores.txt", "settings.txt", "Fraz.txt", "Admins.txt"}) {
+    for (const char* name : data_files::kAll) {
         fs::copy_file(defaults / name, folder.file(name), fs::copy_options::overwrite_existing);
     }
     if (dictionary != nullptr) {
-        writeFile(folder.file("slova.txt"), *dictionary);
+        writeFile(folder.file(data_files::kDictionary), *dictionary);
     }
     if (wordList != nullptr) {
-        writeFile(folder.file("spisok.txt"), *wordList);
+        writeFile(folder.file(data_files::kWordList), *wordList);
     }
-    std::string settings = readFile(folder.file("settings.txt"));
-    const std::size_t at = settings.find("Port=");
-    const std::size_t end = settings.find("\r\n", at);
-    if (at == std::string::npos || end == std::string::npos) {
+    LineList settings(readFile(folder.file(data_files::kSettings)));
+    const auto& portLine = settings_schema::kLines[settings_schema::kPort];
+    if (settings.Count() <= settings_schema::kPort) {
         throw std::runtime_error("the shipped settings have no Port line");
     }
-    settings.replace(at, end - at, "Port=" + std::to_string(port));
-    writeFile(folder.file("settings.txt"), settings);
+    settings.Put(settings_schema::kPort, std::string(portLine.key) + std::to_string(port));
+    writeFile(folder.file(data_files::kSettings), settings.Text());
 
     // On the disk before the bot starts: else the first save of the scores waits in fsync
     // for the megabytes just written, and the first guess looks slow for no fault of the bot.

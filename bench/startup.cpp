@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "data/data_files.h"
 #include "tests/support/loopback_socket.h"
 
 namespace {
@@ -30,7 +31,7 @@ struct Case {
 /// then the guesses.
 std::string dictionary(const Case& c) {
     if (c.words == 0 && c.bytes == 0) {
-        std::string text = shippedFile("slova.txt");
+        std::string text = shippedFile(data_files::kDictionary);
         for (const char* g : kGuesses) {
             text += " " + win1251(g) + " \r\n";
         }

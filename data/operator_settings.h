@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -51,47 +53,47 @@ public:
     virtual void setAdminsOnly(AdminFlag flag, bool value) = 0;
 };
 
-/// Plain fields with the window's values at start, before any settings file is applied: the
-/// live settings of the bot without a window, which start-up fills from the settings file, and
-/// of the game's tests.
-class PlainSettings : public SettingsFields {
+/// The fields as plain values: the live settings of the bot without a window, which start-up
+/// fills from the settings file. They start with the window's values at start-up.
+class PlainSettings final : public SettingsFields {
 public:
-    std::string channelText = "\xF1\xEB\xEE\xE2\xE0";  // "слова"
-    std::string intervalText = "50";
-    std::string ownerNickText;
-    std::string skipPenaltyText = "-10";
-    std::string portText = "1000";
-    std::string wordsUntilStopText;
-    bool power = true;
-    Pieces pieceChoice = Pieces::Neither;
-    bool topic = false;
-    bool startAdmins = false;
-    bool stopAdmins = false;
-    bool statAdmins = false;
-    bool sledAdmins = false;
+    PlainSettings();
 
-    std::string channel() const override { return channelText; }
-    std::string interval() const override { return intervalText; }
-    std::string ownerNick() const override { return ownerNickText; }
-    std::string skipPenalty() const override { return skipPenaltyText; }
-    std::string port() const override { return portText; }
-    std::string wordsUntilStop() const override { return wordsUntilStopText; }
-    bool powerPoints() const override { return power; }
-    Pieces pieces() const override { return pieceChoice; }
-    bool wordInTopic() const override { return topic; }
-    bool adminsOnly(AdminFlag flag) const override;
+    std::string channel() const override { return m_channel; }
+    std::string interval() const override { return m_interval; }
+    std::string ownerNick() const override { return m_ownerNick; }
+    std::string skipPenalty() const override { return m_skipPenalty; }
+    std::string port() const override { return m_port; }
+    std::string wordsUntilStop() const override { return m_wordsUntilStop; }
+    bool powerPoints() const override { return m_powerPoints; }
+    Pieces pieces() const override { return m_pieces; }
+    bool wordInTopic() const override { return m_wordInTopic; }
+    bool adminsOnly(AdminFlag flag) const override {
+        return m_adminsOnly[static_cast<std::size_t>(flag)];
+    }
 
-    void setChannel(const std::string& value) override { channelText = value; }
-    void setInterval(const std::string& value) override { intervalText = value; }
-    void setOwnerNick(const std::string& value) override { ownerNickText = value; }
-    void setSkipPenalty(const std::string& value) override { skipPenaltyText = value; }
-    void setPort(const std::string& value) override { portText = value; }
-    void setWordsUntilStop(const std::string& value) override { wordsUntilStopText = value; }
-    void setPowerPoints(bool value) override { power = value; }
-    void setPieces(Pieces value) override { pieceChoice = value; }
-    void setWordInTopic(bool value) override { topic = value; }
-    void setAdminsOnly(AdminFlag flag, bool value) override;
+    void setChannel(const std::string& value) override { m_channel = value; }
+    void setInterval(const std::string& value) override { m_interval = value; }
+    void setOwnerNick(const std::string& value) override { m_ownerNick = value; }
+    void setSkipPenalty(const std::string& value) override { m_skipPenalty = value; }
+    void setPort(const std::string& value) override { m_port = value; }
+    void setWordsUntilStop(const std::string& value) override { m_wordsUntilStop = value; }
+    void setPowerPoints(bool value) override { m_powerPoints = value; }
+    void setPieces(Pieces value) override { m_pieces = value; }
+    void setWordInTopic(bool value) override { m_wordInTopic = value; }
+    void setAdminsOnly(AdminFlag flag, bool value) override {
+        m_adminsOnly[static_cast<std::size_t>(flag)] = value;
+    }
 
 private:
-    bool& flagRef(AdminFlag flag);
+    std::string m_channel;
+    std::string m_interval;
+    std::string m_ownerNick;
+    std::string m_skipPenalty;
+    std::string m_port;
+    std::string m_wordsUntilStop;
+    bool m_powerPoints = false;
+    Pieces m_pieces = Pieces::Neither;
+    bool m_wordInTopic = false;
+    std::array<bool, 4> m_adminsOnly{};  // by AdminFlag
 };

@@ -5,102 +5,161 @@
 
 #include "data/linelist.h"
 #include "data/operator_settings.h"
+#include "data/settings_schema.h"
 
 namespace {
 
+using settings_schema::Type;
+
 constexpr std::size_t kMaxValueBytes = 256;
 
-// The value of a text line: its bytes after the key's length, at most 256 of them.
-std::string valueAfter(const LineList& settings, std::size_t line, std::string_view key) {
-    const std::string text = settings.Get(line);
+// The value of a text line: its bytes after the key's length, at most 256 of them. The key's
+// own bytes are not looked at.
+std::string valueAfter(const std::string& text, std::string_view key) {
     if (text.size() <= key.size()) {
         return {};
     }
     return text.substr(key.size(), kMaxValueBytes);
 }
 
+std::string textOf(const OperatorSettings& fields, std::size_t line) {
+    switch (line) {
+        case settings_schema::kChannel:
+            return fields.channel();
+        case settings_schema::kInterval:
+            return fields.interval();
+        case settings_schema::kOwnerNick:
+            return fields.ownerNick();
+        case settings_schema::kSkipPenalty:
+            return fields.skipPenalty();
+        case settings_schema::kPort:
+            return fields.port();
+        case settings_schema::kWordsUntilStop:
+        default:
+            return fields.wordsUntilStop();
+    }
+}
+
+void setText(SettingsFields& fields, std::size_t line, const std::string& value) {
+    switch (line) {
+        case settings_schema::kChannel:
+            return fields.setChannel(value);
+        case settings_schema::kInterval:
+            return fields.setInterval(value);
+        case settings_schema::kOwnerNick:
+            return fields.setOwnerNick(value);
+        case settings_schema::kSkipPenalty:
+            return fields.setSkipPenalty(value);
+        case settings_schema::kPort:
+            return fields.setPort(value);
+        case settings_schema::kWordsUntilStop:
+        default:
+            return fields.setWordsUntilStop(value);
+    }
+}
+
+AdminFlag adminFlagOf(std::size_t line) {
+    switch (line) {
+        case settings_schema::kStartAdmins:
+            return AdminFlag::Start;
+        case settings_schema::kStopAdmins:
+            return AdminFlag::Stop;
+        case settings_schema::kStatAdmins:
+            return AdminFlag::Stat;
+        case settings_schema::kSledAdmins:
+        default:
+            return AdminFlag::Sled;
+    }
+}
+
+// The choice a "true" or "false" line makes; other text makes none.
+enum class Choice { None, True, False };
+
+Choice choiceOf(const std::string& text, std::string_view key) {
+    if (text.size() < key.size() || text.compare(0, key.size(), key) != 0) {
+        return Choice::None;
+    }
+    const std::string_view value = std::string_view(text).substr(key.size());
+    return value == "true" ? Choice::True : value == "false" ? Choice::False : Choice::None;
+}
+
+void applyLine(std::size_t line, const std::string& text, SettingsFields& fields) {
+    const settings_schema::LineSchema& schema = settings_schema::kLines[line];
+    const Choice choice = choiceOf(text, schema.key);
+    switch (schema.type) {
+        case Type::Text:
+            setText(fields, line, valueAfter(text, schema.key));
+            break;
+        case Type::PointsRule:
+            // "BukvaOchko" ("a point a letter") is true when the power rule is not chosen.
+            if (choice != Choice::None) {
+                fields.setPowerPoints(choice == Choice::False);
+            }
+            break;
+        case Type::Pieces:
+            if (choice != Choice::None) {
+                fields.setPieces(choice == Choice::True ? Pieces::Forbidden : Pieces::Allowed);
+            }
+            break;
+        case Type::Flag:
+            if (choice != Choice::None) {
+                fields.setWordInTopic(choice == Choice::True);
+            }
+            break;
+        case Type::AdminFlag:
+            fields.setAdminsOnly(adminFlagOf(line), choice == Choice::True);
+            break;
+        case Type::Unused:
+            break;
+    }
+}
+
 std::string_view trueFalse(bool on) {
     return on ? "true" : "false";
 }
 
-void putFlag(LineList& settings, std::size_t line, std::string_view key, bool on) {
-    std::string text(key);
-    text += trueFalse(on);
-    settings.Put(line, text);
+std::string storedLine(std::size_t line, const OperatorSettings& fields) {
+    const settings_schema::LineSchema& schema = settings_schema::kLines[line];
+    std::string text(schema.key);
+    switch (schema.type) {
+        case Type::Text:
+            text += textOf(fields, line);
+            break;
+        case Type::PointsRule:
+            text += trueFalse(!fields.powerPoints());
+            break;
+        case Type::Pieces:
+            text += trueFalse(fields.pieces() == Pieces::Forbidden);
+            break;
+        case Type::Flag:
+            text += trueFalse(fields.wordInTopic());
+            break;
+        case Type::AdminFlag:
+            text += trueFalse(fields.adminsOnly(adminFlagOf(line)));
+            break;
+        case Type::Unused:
+            break;
+    }
+    return text;
 }
-
-void putText(LineList& settings, std::size_t line, std::string_view key, const std::string& value) {
-    std::string text(key);
-    text += value;
-    settings.Put(line, text);
-}
-
-struct FlagLine {
-    std::size_t line;
-    std::string_view key;
-    AdminFlag flag;
-};
-
-constexpr FlagLine kFlagLines[] = {
-    {10, "!Start=", AdminFlag::Start},
-    {11, "!Stop=", AdminFlag::Stop},
-    {12, "!Stat=", AdminFlag::Stat},
-    {13, "!Sled=", AdminFlag::Sled},
-};
 
 }  // namespace
 
 void ApplySettings(const LineList& settings, SettingsFields& fields) {
-    fields.setChannel(valueAfter(settings, 0, "Kanal="));
-    fields.setInterval(valueAfter(settings, 1, "Interval="));
-    fields.setOwnerNick(valueAfter(settings, 2, "Vladelec="));
-    fields.setSkipPenalty(valueAfter(settings, 3, "!Sled="));
-    fields.setPort(valueAfter(settings, 5, "Port="));
-
-    const std::string points = settings.Get(4);
-    if (points == "BukvaOchko=true") {
-        fields.setPowerPoints(false);
-    } else if (points == "BukvaOchko=false") {
-        fields.setPowerPoints(true);
-    }
-
-    const std::string pieces = settings.Get(6);
-    if (pieces == "ZapretKusok=true") {
-        fields.setPieces(Pieces::Forbidden);
-    } else if (pieces == "ZapretKusok=false") {
-        fields.setPieces(Pieces::Allowed);
-    }
-
-    const std::string topic = settings.Get(7);
-    if (topic == "SlovoVtemu=true") {
-        fields.setWordInTopic(true);
-    } else if (topic == "SlovoVtemu=false") {
-        fields.setWordInTopic(false);
-    }
-
-    fields.setWordsUntilStop(valueAfter(settings, 9, "SlovDoOstanov="));
-
-    for (const auto& f : kFlagLines) {
-        fields.setAdminsOnly(f.flag, settings.Get(f.line) == std::string(f.key) + "true");
+    for (std::size_t line = 0; line < settings_schema::kLineCount; ++line) {
+        applyLine(line, settings.Get(line), fields);
     }
 }
 
 void StoreSettings(const OperatorSettings& fields, LineList& settings) {
-    putText(settings, 0, "Kanal=", fields.channel());
-    putText(settings, 1, "Interval=", fields.interval());
-    putText(settings, 2, "Vladelec=", fields.ownerNick());
-    putText(settings, 3, "!Sled=", fields.skipPenalty());
-    putText(settings, 5, "Port=", fields.port());
+    for (std::size_t line = 0; line < settings_schema::kLineCount; ++line) {
+        settings.Put(line, storedLine(line, fields));
+    }
+}
 
-    // BukvaOchko ("a point a letter") is true when the power rule is not chosen.
-    putFlag(settings, 4, "BukvaOchko=", !fields.powerPoints());
-    putFlag(settings, 6, "ZapretKusok=", fields.pieces() == Pieces::Forbidden);
-    putFlag(settings, 7, "SlovoVtemu=", fields.wordInTopic());
-    settings.Put(8, "IPVladelca=");
-
-    putText(settings, 9, "SlovDoOstanov=", fields.wordsUntilStop());
-
-    for (const auto& f : kFlagLines) {
-        putFlag(settings, f.line, f.key, fields.adminsOnly(f.flag));
+void applyStartValues(SettingsFields& fields) {
+    for (std::size_t line = 0; line < settings_schema::kLineCount; ++line) {
+        const settings_schema::LineSchema& schema = settings_schema::kLines[line];
+        applyLine(line, std::string(schema.key) + std::string(schema.startValue), fields);
     }
 }

@@ -79,17 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            "P11\r\nP12\r\n"));
     LineList admins(cp("Админ\r\n"));
     PlainSettings settings;
-    settings.wordsUntilStopText = "3";
-    settings.ownerNickText = cp("Хозяин");
+    settings.setWordsUntilStop("3");
+    settings.setOwnerNick(cp("Хозяин"));
     const auto flags = in.ConsumeIntegral<std::uint8_t>();
-    settings.pieceChoice = static_cast<Pieces>(flags % 3);
-    settings.power = (flags & 4) != 0;
-    settings.topic = (flags & 8) != 0;
-    settings.startAdmins = (flags & 16) != 0;
-    settings.sledAdmins = (flags & 32) != 0;
-    settings.statAdmins = (flags & 64) != 0;
+    settings.setPieces(static_cast<Pieces>(flags % 3));
+    settings.setPowerPoints((flags & 4) != 0);
+    settings.setWordInTopic((flags & 8) != 0);
+    settings.setAdminsOnly(AdminFlag::Start, (flags & 16) != 0);
+    settings.setAdminsOnly(AdminFlag::Sled, (flags & 32) != 0);
+    settings.setAdminsOnly(AdminFlag::Stat, (flags & 64) != 0);
     if (flags & 128) {
-        settings.skipPenaltyText = in.ConsumeRandomLengthString(12);
+        settings.setSkipPenalty(in.ConsumeRandomLengthString(12));
     }
     FakeLink link;
     FakeRandom random;

@@ -17,13 +17,18 @@ void require(bool condition) {
     }
 }
 
-bool same(const PlainSettings& a, const PlainSettings& b) {
-    return a.channelText == b.channelText && a.intervalText == b.intervalText &&
-           a.ownerNickText == b.ownerNickText && a.skipPenaltyText == b.skipPenaltyText &&
-           a.portText == b.portText && a.wordsUntilStopText == b.wordsUntilStopText &&
-           a.power == b.power && a.pieceChoice == b.pieceChoice && a.topic == b.topic &&
-           a.startAdmins == b.startAdmins && a.stopAdmins == b.stopAdmins &&
-           a.statAdmins == b.statAdmins && a.sledAdmins == b.sledAdmins;
+bool same(const OperatorSettings& a, const OperatorSettings& b) {
+    for (const AdminFlag flag :
+         {AdminFlag::Start, AdminFlag::Stop, AdminFlag::Stat, AdminFlag::Sled}) {
+        if (a.adminsOnly(flag) != b.adminsOnly(flag)) {
+            return false;
+        }
+    }
+    return a.channel() == b.channel() && a.interval() == b.interval() &&
+           a.ownerNick() == b.ownerNick() && a.skipPenalty() == b.skipPenalty() &&
+           a.port() == b.port() && a.wordsUntilStop() == b.wordsUntilStop() &&
+           a.powerPoints() == b.powerPoints() && a.pieces() == b.pieces() &&
+           a.wordInTopic() == b.wordInTopic();
 }
 
 }  // namespace
@@ -43,13 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (file.Count() >= 14) {
         PlainSettings again;
-        again.pieceChoice =
-            fields.pieceChoice == Pieces::Neither ? Pieces::Allowed : Pieces::Neither;
+        again.setPieces(fields.pieces() == Pieces::Neither ? Pieces::Allowed : Pieces::Neither);
         ApplySettings(stored, again);
         // Neither piece choice is stored as "ZapretKusok=false", which applies as "Разрешить".
-        if (fields.pieceChoice == Pieces::Neither) {
-            require(again.pieceChoice == Pieces::Allowed);
-            again.pieceChoice = Pieces::Neither;
+        if (fields.pieces() == Pieces::Neither) {
+            require(again.pieces() == Pieces::Allowed);
+            again.setPieces(Pieces::Neither);
         }
         require(same(fields, again));
     }

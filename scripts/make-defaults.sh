@@ -4,7 +4,7 @@
 # hunspell's affix flags cannot, become slova.txt; those of 7 to 12 letters that are
 # headwords of mythes-ru, on no list of excluded words (verbal nouns only when OpenCorpora's
 # texts use them) and leave at least 30 other nouns to find become spisok.txt, shuffled with
-# a fixed seed. The phrases and the settings are written here. Ends with the figures of
+# a fixed seed. The phrases are written here; settings.txt is kept. Ends with the figures of
 # tools/wordlist/measure.py.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -86,22 +86,8 @@ cp1251 >"$out/Fraz.txt" <<'EOF'
 Никто не играет, игра остановлена. Чтобы начать снова, напишите !старт
 EOF
 
-cp1251 >"$out/settings.txt" <<'EOF'
-Kanal=слова
-Interval=60
-Vladelec=
-!Sled=-10
-BukvaOchko=false
-Port=1000
-ZapretKusok=true
-SlovoVtemu=true
-IPVladelca=
-SlovDoOstanov=5
-!Start=false
-!Stop=false
-!Stat=false
-!Sled=false
-EOF
+# settings.txt is not written here: its lines and their shipped values are the code's
+# (data/settings_schema.h), and test_defaults holds the committed file to them.
 
 : >"$out/Admins.txt"
 : >"$out/scores.txt"

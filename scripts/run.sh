@@ -12,8 +12,10 @@ cmake --build build
 workdir="${BUKVOMES_WORKDIR:-work}"
 if [ ! -d "$workdir" ]; then
     mkdir -p "$workdir"
-    cp defaults/slova.txt defaults/spisok.txt defaults/scores.txt defaults/settings.txt \
-        defaults/Fraz.txt defaults/Admins.txt "$workdir"/
+    . build/data_files.sh  # $data_files, as the build read them from data/data_files.h
+    for f in $data_files; do
+        cp "defaults/$f" "$workdir/"
+    done
     echo "Prepared the working folder $workdir from defaults/"
 fi
 cd "$workdir"

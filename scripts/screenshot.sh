@@ -11,8 +11,13 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp defaults/slova.txt defaults/spisok.txt defaults/scores.txt defaults/settings.txt \
-    defaults/Fraz.txt defaults/Admins.txt "$work"/
+# $data_files, as the binary's build read them from data/data_files.h.
+files="$(dirname "$binary")/data_files.sh"
+[ -f "$files" ] || { echo "screenshot.sh: $files is missing; give the bukvomes of a build folder" >&2; exit 1; }
+. "$files"
+for f in $data_files; do
+    cp "defaults/$f" "$work/"
+done
 
 cat >"$work/take.sh" <<'INNER'
 #!/usr/bin/env bash

@@ -73,6 +73,7 @@ TForm1::TForm1(std::ostream& log)
               [this] { m_bot.guardedEntry([this] { close(); }); }},
              log, &QSystemTrayIcon::isSystemTrayAvailable) {
     createControls();
+    applyStartValues(*this);
     setTabOrder();
     m_dictionaryBox = std::make_unique<ListBox>(*Memo1, m_bot.dictionaryList());
     m_wordListBox = std::make_unique<ListBox>(*Memo2, m_bot.wordList());
@@ -121,7 +122,7 @@ void TForm1::createControls() {
     };
 
     Label6 = label(QStringLiteral("Канал:"), 64, 8, 34, 13);
-    Edit1 = edit(QStringLiteral("слова"), 104, 8, 81, 21);
+    Edit1 = edit(QString(), 104, 8, 81, 21);
     Edit1->setMaxLength(kChannelTypingLimit);
     // The settings file may set a longer channel than the operator may type; the limit then
     // follows the text down and never cuts it.
@@ -131,11 +132,11 @@ void TForm1::createControls() {
         }
     });
     Label8 = label(QStringLiteral("Интервал(сек)"), 24, 40, 73, 13);
-    Edit2 = edit(QStringLiteral("50"), 104, 40, 81, 21);
+    Edit2 = edit(QString(), 104, 40, 81, 21);
     Label9 = label(QStringLiteral("Очки за !след"), 24, 72, 70, 13);
-    Edit6 = edit(QStringLiteral("-10"), 104, 72, 81, 21);
+    Edit6 = edit(QString(), 104, 72, 81, 21);
     Label2 = label(QStringLiteral("Порт"), 72, 104, 25, 13);
-    Edit5 = edit(QStringLiteral("1000"), 104, 104, 81, 21);
+    Edit5 = edit(QString(), 104, 104, 81, 21);
     Label12 = label(QStringLiteral("Слов до остановки"), 0, 136, 96, 13);
     Edit7 = edit(QString(), 104, 136, 81, 21);
     Label1 = label(QStringLiteral("Владелец бота"), 16, 168, 75, 13);
@@ -152,7 +153,6 @@ void TForm1::createControls() {
     m_pointsGroup = new QButtonGroup(this);
     m_pointsGroup->addButton(RadioButton1);
     m_pointsGroup->addButton(RadioButton2);
-    RadioButton1->setChecked(true);
 
     GroupBox2 = place(new QGroupBox(QStringLiteral("Куски слов"), this), 192, 64, 201, 65);
     RadioButton4 = place(new QRadioButton(QStringLiteral("Разрешить"), GroupBox2), 8, 16, 153, 17);

@@ -6,35 +6,47 @@
 
 #include "data/linelist.h"
 #include "data/operator_settings.h"
+#include "data/settings_schema.h"
 #include "tests/support/cp1251.h"
 #include "tests/support/lines.h"
+#include "tests/support/settings_lines.h"
 
 namespace {
 
-std::string allLines(std::string_view kanal, std::string_view port, std::string_view zapret,
-                     std::string_view sled) {
-    return crlfLines({kanal, "Interval=60", cp("Vladelec=Хозяин"), "!Sled=-7", "BukvaOchko=true",
-                      port, zapret, "SlovoVtemu=true", "IPVladelca=", "SlovDoOstanov=5",
-                      "!Start=true", "!Stop=false", "!Stat=true", sled});
+using namespace settings_schema;
+
+// A full file whose values are not the start values, with four lines given whole.
+std::string allLines(const std::string& kanal, const std::string& port, const std::string& zapret,
+                     const std::string& sled) {
+    std::vector<std::string> lines = settingsLines({{kOwnerNick, cp("Хозяин")},
+                                                    {kSkipPenalty, "-7"},
+                                                    {kPointsRule, "true"},
+                                                    {kStartAdmins, "true"},
+                                                    {kStatAdmins, "true"}});
+    lines[kChannel] = kanal;
+    lines[kPort] = port;
+    lines[kPieces] = zapret;
+    lines[kSledAdmins] = sled;
+    return settingsFile(lines);
 }
 
 TEST(ApplySettings, CopiesEveryLineIntoItsField) {
     const LineList list(allLines(cp("Kanal=игра"), "Port=2000", "ZapretKusok=true", "!Sled=true"));
     PlainSettings f;
     ApplySettings(list, f);
-    EXPECT_EQ(f.channelText, cp("игра"));
-    EXPECT_EQ(f.intervalText, "60");
-    EXPECT_EQ(f.ownerNickText, cp("Хозяин"));
-    EXPECT_EQ(f.skipPenaltyText, "-7");
-    EXPECT_FALSE(f.power);
-    EXPECT_EQ(f.portText, "2000");
-    EXPECT_EQ(f.pieceChoice, Pieces::Forbidden);
-    EXPECT_TRUE(f.topic);
-    EXPECT_EQ(f.wordsUntilStopText, "5");
-    EXPECT_TRUE(f.startAdmins);
-    EXPECT_FALSE(f.stopAdmins);
-    EXPECT_TRUE(f.statAdmins);
-    EXPECT_TRUE(f.sledAdmins);
+    EXPECT_EQ(f.channel(), cp("игра"));
+    EXPECT_EQ(f.interval(), "60");
+    EXPECT_EQ(f.ownerNick(), cp("Хозяин"));
+    EXPECT_EQ(f.skipPenalty(), "-7");
+    EXPECT_FALSE(f.powerPoints());
+    EXPECT_EQ(f.port(), "2000");
+    EXPECT_EQ(f.pieces(), Pieces::Forbidden);
+    EXPECT_TRUE(f.wordInTopic());
+    EXPECT_EQ(f.wordsUntilStop(), "5");
+    EXPECT_TRUE(f.adminsOnly(AdminFlag::Start));
+    EXPECT_FALSE(f.adminsOnly(AdminFlag::Stop));
+    EXPECT_TRUE(f.adminsOnly(AdminFlag::Stat));
+    EXPECT_TRUE(f.adminsOnly(AdminFlag::Sled));
 }
 
 TEST(ApplySettings, CutsKeysByLengthWhateverTheyHold) {
@@ -57,8 +69,8 @@ TEST(ApplySettings, CutsKeysByLengthWhateverTheyHold) {
         const LineList list(allLines(row.kanal, row.port, "ZapretKusok=true", "!Sled=true"));
         PlainSettings f;
         ApplySettings(list, f);
-        EXPECT_EQ(f.channelText, row.wantChannel);
-        EXPECT_EQ(f.portText, row.wantPort);
+        EXPECT_EQ(f.channel(), row.wantChannel);
+        EXPECT_EQ(f.port(), row.wantPort);
     }
 }
 
@@ -82,8 +94,8 @@ TEST(ApplySettings, ChoicesChangeOnlyOnTheirExactLines) {
         list.Put(4, row.points);
         PlainSettings f;
         ApplySettings(list, f);
-        EXPECT_EQ(f.power, row.wantPower);
-        EXPECT_EQ(f.pieceChoice, row.wantPieces);
+        EXPECT_EQ(f.powerPoints(), row.wantPower);
+        EXPECT_EQ(f.pieces(), row.wantPieces);
     }
 }
 
@@ -93,54 +105,64 @@ TEST(ApplySettings, Line13IsOnOnlyWhenExactlyTrue) {
         SCOPED_TRACE(line);
         const LineList list(allLines("Kanal=x", "Port=1", "ZapretKusok=true", line));
         PlainSettings f;
-        f.sledAdmins = true;
+        f.setAdminsOnly(AdminFlag::Sled, true);
         ApplySettings(list, f);
-        EXPECT_FALSE(f.sledAdmins);
-        EXPECT_EQ(f.skipPenaltyText, "-7");
+        EXPECT_FALSE(f.adminsOnly(AdminFlag::Sled));
+        EXPECT_EQ(f.skipPenalty(), "-7");
     }
 }
 
 TEST(ApplySettings, MissingLinesEmptyTheTextsKeepTheChoicesAndClearTheFlags) {
     const LineList list(crlfLines({"Kanal=x", "Interval=9"}));
     PlainSettings f;
-    f.power = false;
-    f.pieceChoice = Pieces::Allowed;
-    f.topic = true;
-    f.startAdmins = f.stopAdmins = f.statAdmins = f.sledAdmins = true;
+    f.setPowerPoints(false);
+    f.setPieces(Pieces::Allowed);
+    f.setWordInTopic(true);
+    f.setAdminsOnly(AdminFlag::Start, true);
+    f.setAdminsOnly(AdminFlag::Stop, true);
+    f.setAdminsOnly(AdminFlag::Stat, true);
+    f.setAdminsOnly(AdminFlag::Sled, true);
     ApplySettings(list, f);
-    EXPECT_EQ(f.channelText, "x");
-    EXPECT_EQ(f.intervalText, "9");
-    EXPECT_EQ(f.ownerNickText, "");
-    EXPECT_EQ(f.skipPenaltyText, "");
-    EXPECT_EQ(f.portText, "");
-    EXPECT_EQ(f.wordsUntilStopText, "");
-    EXPECT_FALSE(f.power);
-    EXPECT_EQ(f.pieceChoice, Pieces::Allowed);
-    EXPECT_TRUE(f.topic);
-    EXPECT_FALSE(f.startAdmins || f.stopAdmins || f.statAdmins || f.sledAdmins);
+    EXPECT_EQ(f.channel(), "x");
+    EXPECT_EQ(f.interval(), "9");
+    EXPECT_EQ(f.ownerNick(), "");
+    EXPECT_EQ(f.skipPenalty(), "");
+    EXPECT_EQ(f.port(), "");
+    EXPECT_EQ(f.wordsUntilStop(), "");
+    EXPECT_FALSE(f.powerPoints());
+    EXPECT_EQ(f.pieces(), Pieces::Allowed);
+    EXPECT_TRUE(f.wordInTopic());
+    EXPECT_FALSE(f.adminsOnly(AdminFlag::Start) || f.adminsOnly(AdminFlag::Stop) ||
+                 f.adminsOnly(AdminFlag::Stat) || f.adminsOnly(AdminFlag::Sled));
 }
 
 PlainSettings someFields() {
     PlainSettings f;
-    f.channelText = cp("игра");
-    f.intervalText = "30";
-    f.ownerNickText = "Boss";
-    f.skipPenaltyText = "-3";
-    f.portText = "1234";
-    f.wordsUntilStopText = "4";
-    f.topic = true;
-    f.statAdmins = true;
+    f.setChannel(cp("игра"));
+    f.setInterval("30");
+    f.setOwnerNick("Boss");
+    f.setSkipPenalty("-3");
+    f.setPort("1234");
+    f.setWordsUntilStop("4");
+    f.setWordInTopic(true);
+    f.setAdminsOnly(AdminFlag::Stat, true);
     return f;
+}
+
+// What someFields() stores.
+const std::initializer_list<SettingsValue> someFieldsValues = {
+    {kChannel, cp("игра")}, {kInterval, "30"},  {kOwnerNick, "Boss"},   {kSkipPenalty, "-3"},
+    {kPort, "1234"},        {kPieces, "false"}, {kWordsUntilStop, "4"}, {kStatAdmins, "true"},
+};
+
+std::string storedSomeFields() {
+    return settingsFile(someFieldsValues);
 }
 
 TEST(StoreSettings, WritesTheFourteenLinesOverAFullList) {
     LineList list(allLines("Kanal=old", "Port=1", "ZapretKusok=true", "!Sled=true") + "extra\r\n");
     StoreSettings(someFields(), list);
-    EXPECT_EQ(list.Text(),
-              crlfLines({cp("Kanal=игра"), "Interval=30", "Vladelec=Boss", "!Sled=-3",
-                         "BukvaOchko=false", "Port=1234", "ZapretKusok=false", "SlovoVtemu=true",
-                         "IPVladelca=", "SlovDoOstanov=4", "!Start=false", "!Stop=false",
-                         "!Stat=true", "!Sled=false", "extra"}));
+    EXPECT_EQ(list.Text(), storedSomeFields() + "extra\r\n");
 }
 
 TEST(StoreSettings, ChoicesBecomeTrueOrFalseLines) {
@@ -161,8 +183,8 @@ TEST(StoreSettings, ChoicesBecomeTrueOrFalseLines) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         PlainSettings f;
-        f.power = row.power;
-        f.pieceChoice = row.pieces;
+        f.setPowerPoints(row.power);
+        f.setPieces(row.pieces);
         LineList list(allLines("Kanal=x", "Port=1", "ZapretKusok=true", "!Sled=true"));
         StoreSettings(f, list);
         EXPECT_EQ(list.Get(4), row.wantPoints);
@@ -180,10 +202,9 @@ TEST(StoreSettings, NeverAddsLines) {
     for (int i = 0; i < 13; ++i) {
         thirteen += "x\r\n";
     }
-    const std::string stored13 =
-        crlfLines({cp("Kanal=игра"), "Interval=30", "Vladelec=Boss", "!Sled=-3", "BukvaOchko=false",
-                   "Port=1234", "ZapretKusok=false", "SlovoVtemu=true",
-                   "IPVladelca=", "SlovDoOstanov=4", "!Start=false", "!Stop=false", "!Stat=true"});
+    std::vector<std::string> lines13 = settingsLines(someFieldsValues);
+    lines13.pop_back();
+    const std::string stored13 = settingsFile(lines13);
     const Row rows[] = {
         {"an empty list stores only line 0", "", cp("Kanal=игра")},
         {"two lines without a final break", "a\r\nb", cp("Kanal=игра") + "\r\nInterval=30"},
@@ -202,23 +223,23 @@ TEST(StoreSettings, NeverAddsLines) {
 
 TEST(SettingsFile, StoredFieldsApplyBackToTheSameFields) {
     PlainSettings stored = someFields();
-    stored.power = false;
-    stored.pieceChoice = Pieces::Forbidden;
-    stored.sledAdmins = true;
+    stored.setPowerPoints(false);
+    stored.setPieces(Pieces::Forbidden);
+    stored.setAdminsOnly(AdminFlag::Sled, true);
     LineList list(allLines("a", "b", "c", "d"));
     StoreSettings(stored, list);
 
     PlainSettings applied;
     ApplySettings(list, applied);
-    EXPECT_EQ(applied.channelText, stored.channelText);
-    EXPECT_EQ(applied.intervalText, stored.intervalText);
-    EXPECT_EQ(applied.ownerNickText, stored.ownerNickText);
-    EXPECT_EQ(applied.skipPenaltyText, stored.skipPenaltyText);
-    EXPECT_EQ(applied.portText, stored.portText);
-    EXPECT_EQ(applied.wordsUntilStopText, stored.wordsUntilStopText);
-    EXPECT_EQ(applied.power, stored.power);
-    EXPECT_EQ(applied.pieceChoice, stored.pieceChoice);
-    EXPECT_EQ(applied.topic, stored.topic);
+    EXPECT_EQ(applied.channel(), stored.channel());
+    EXPECT_EQ(applied.interval(), stored.interval());
+    EXPECT_EQ(applied.ownerNick(), stored.ownerNick());
+    EXPECT_EQ(applied.skipPenalty(), stored.skipPenalty());
+    EXPECT_EQ(applied.port(), stored.port());
+    EXPECT_EQ(applied.wordsUntilStop(), stored.wordsUntilStop());
+    EXPECT_EQ(applied.powerPoints(), stored.powerPoints());
+    EXPECT_EQ(applied.pieces(), stored.pieces());
+    EXPECT_EQ(applied.wordInTopic(), stored.wordInTopic());
     for (AdminFlag flag : {AdminFlag::Start, AdminFlag::Stop, AdminFlag::Stat, AdminFlag::Sled}) {
         EXPECT_EQ(applied.adminsOnly(flag), stored.adminsOnly(flag));
     }

@@ -17,21 +17,21 @@
 #include <vector>
 
 #include "data/encoding.h"
+#include "data/settings_schema.h"
 #include "link/packet.h"
 #include "tests/e2e/bot_process.h"
 #include "tests/support/cp1251.h"
 #include "tests/support/loopback_socket.h"
+#include "tests/support/settings_lines.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-std::string settingsFile(std::uint16_t port, const std::string& portText = "") {
-    return cp("Kanal=слова\r\nInterval=60\r\nVladelec=\r\n!Sled=-10\r\nBukvaOchko=false\r\n"
-              "Port=") +
-           (portText.empty() ? std::to_string(port) : portText) +
-           "\r\nZapretKusok=true\r\nSlovoVtemu=false\r\nIPVladelca=\r\nSlovDoOstanov=5\r\n"
-           "!Start=false\r\n!Stop=false\r\n!Stat=false\r\n!Sled=false\r\n";
+std::string botSettings(std::uint16_t port, const std::string& portText = "") {
+    return settingsFile(
+        {{settings_schema::kWordInTopic, "false"},
+         {settings_schema::kPort, portText.empty() ? std::to_string(port) : portText}});
 }
 
 /// Each case runs against both programs of the bot: they must send the same packets and
@@ -46,7 +46,7 @@ protected:
         bot.writeFile("slova.txt", cp(" кино \r\n инок \r\n лог \r\n"));
         bot.writeFile("spisok.txt", cp("кинолог\r\n"));
         bot.writeFile("scores.txt", scores);
-        bot.writeFile("settings.txt", settingsFile(port, portText));
+        bot.writeFile("settings.txt", botSettings(port, portText));
         bot.writeFile("Fraz.txt", phrases);
         bot.writeFile("Admins.txt", "");
     }

@@ -12,7 +12,7 @@ protected:
 };
 
 TEST_F(ControlTest, StartAnnouncesTheWordAndTopic) {
-    settings.topic = true;
+    settings.setWordInTopic(true);
     random.next = {1};
     post(cp("Петя"), cp("!старт"));
     EXPECT_EQ(sent(), (std::vector<Sent>{say(channel, cp("ПетяP13")),
@@ -27,7 +27,8 @@ TEST_F(ControlTest, StartAnnouncesTheWordAndTopic) {
 }
 
 TEST_F(ControlTest, RefusalsComeBeforeTheAccessRule) {
-    settings.startAdmins = settings.stopAdmins = true;
+    settings.setAdminsOnly(AdminFlag::Start, true);
+    settings.setAdminsOnly(AdminFlag::Stop, true);
     post("x", cp("!стоп"));
     EXPECT_EQ(sent(), (std::vector<Sent>{say(channel, "P1")}));
     post("x", cp("!старт"));
@@ -69,7 +70,7 @@ TEST_F(ControlTest, SkipChargesAndGivesTheNextWord) {
     EXPECT_EQ(game->state().UsedWords, " ");
     EXPECT_EQ(timer.due(), 70000u) << "the next word comes one full period after the skip";
 
-    settings.skipPenaltyText = " +5";
+    settings.setSkipPenalty(" +5");
     post(cp("петя"), cp("!след"));
     EXPECT_EQ(sent()[0], say(channel, cp("петя  +5P10"))) << "the field's text, unchanged";
     EXPECT_EQ(savedScores(), cp("-5=петя\r\n"));
@@ -81,7 +82,7 @@ TEST_F(ControlTest, SkipOnlyInARunningGameAndChannel) {
     sent();
     post("a", cp("!след"), "other");
     EXPECT_TRUE(sent().empty());
-    settings.sledAdmins = true;
+    settings.setAdminsOnly(AdminFlag::Sled, true);
     post("a", cp("!след"));
     EXPECT_EQ(sent(), (std::vector<Sent>{say(channel, "P7")}));
 }
@@ -89,12 +90,12 @@ TEST_F(ControlTest, SkipOnlyInARunningGameAndChannel) {
 TEST_F(ControlTest, SkipFailuresStopBeforeTheMessage) {
     post("a", cp("!старт"));
     sent();
-    settings.skipPenaltyText = "ten";
+    settings.setSkipPenalty("ten");
     EXPECT_THROW(post("a", cp("!след")), ConversionError);
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(scores.Text(), "");
 
-    settings.skipPenaltyText = "-10";
+    settings.setSkipPenalty("-10");
     blockScoresFile();
     EXPECT_THROW(post("a", cp("!след")), FileError);
     EXPECT_TRUE(sent().empty());
@@ -104,7 +105,7 @@ TEST_F(ControlTest, SkipFailuresStopBeforeTheMessage) {
 
 TEST_F(ControlTest, RestartGivesAFreshWordList) {
     dictionary.SetText(cp(" инок "));
-    settings.pieceChoice = Pieces::Forbidden;
+    settings.setPieces(Pieces::Forbidden);
     post("a", cp("!старт"));
     post("a", cp("инок"));
     post("a", cp("!стоп"));

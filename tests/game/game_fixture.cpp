@@ -14,7 +14,7 @@ GameTest::GameTest() {
         text += "P" + std::to_string(i) + "\r\n";
     }
     phrases.SetText(text);
-    settings.wordsUntilStopText = "100";
+    settings.setWordsUntilStop("100");
     game = std::make_unique<Game>(
         GameData{dictionary, wordList, scores, phrases, admins, scoresFile()},
         GameSeams{settings, random, timer, window, clock, ignoredSenders});

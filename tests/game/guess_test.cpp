@@ -42,7 +42,7 @@ class GuessTest : public GameTest {
 protected:
     void SetUp() override {
         dictionary.SetText(cp(" кино \r\n инок \r\n лог \r\n кинолог \r\n"));
-        settings.pieceChoice = Pieces::Forbidden;
+        settings.setPieces(Pieces::Forbidden);
     }
     /// The points announced for a guess, or -1 when there was no answer.
     int judge(const char* guess) {
@@ -70,11 +70,11 @@ TEST_F(GuessTest, PiecesForbiddenAndAllowed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.guess);
-        settings.pieceChoice = Pieces::Forbidden;
+        settings.setPieces(Pieces::Forbidden);
         startWith(cp("кинолог"));
         EXPECT_EQ(judge(c.guess), c.forbidden);
         post("s", cp("!стоп"));
-        settings.pieceChoice = Pieces::Allowed;
+        settings.setPieces(Pieces::Allowed);
         startWith(cp("кинолог"));
         EXPECT_EQ(judge(c.guess), c.allowed);
         post("s", cp("!стоп"));
@@ -95,22 +95,22 @@ TEST_F(GuessTest, TheWholeMessageForAnAcceptedGuess) {
 
 TEST_F(GuessTest, UsedWordsIgnoreCase) {
     dictionary.SetText(cp(" Кино \r\n"));
-    settings.pieceChoice = Pieces::Allowed;
+    settings.setPieces(Pieces::Allowed);
     startWith(cp("Кинолог"));
     game->state().UsedWords = cp(" КИНО ");
     EXPECT_EQ(judge("Кино"), -1);
 }
 
 TEST_F(GuessTest, LetterRuleAndNeitherChoice) {
-    settings.power = false;
+    settings.setPowerPoints(false);
     startWith(cp("кинолог"));
     EXPECT_EQ(judge("инок"), 4);
-    settings.pieceChoice = Pieces::Neither;
+    settings.setPieces(Pieces::Neither);
     EXPECT_EQ(judge("лог"), -1);
 }
 
 TEST_F(GuessTest, SpacedWordAndBareDictionary) {
-    settings.pieceChoice = Pieces::Allowed;
+    settings.setPieces(Pieces::Allowed);
     startWith(cp(" кинолог "));
     EXPECT_EQ(judge("кинолог"), -1) << "the word itself, between its spaces";
 

@@ -75,7 +75,7 @@ TEST_F(IntakeTest, CommandsMustMatchExactly) {
 }
 
 TEST_F(IntakeTest, ChangedChannelTakesEffectAtTheNextMessage) {
-    settings.channelText = "game";
+    settings.setChannel("game");
     post("a", cp("!авторы"), cp("слова"));
     EXPECT_TRUE(sent().empty());
     post("a", cp("!авторы"), "game");
@@ -85,7 +85,7 @@ TEST_F(IntakeTest, ChangedChannelTakesEffectAtTheNextMessage) {
 }
 
 TEST_F(IntakeTest, HideAndShowOnlyForTheOwnerFromAnyChannel) {
-    settings.ownerNickText = cp("Хозяин");
+    settings.setOwnerNick(cp("Хозяин"));
     post(cp("хозяин"), cp("!скрыть"), "elsewhere");
     EXPECT_EQ(window.hides, 0);
     post(cp("Хозяин"), cp("!скрыть"), "elsewhere");
@@ -95,7 +95,7 @@ TEST_F(IntakeTest, HideAndShowOnlyForTheOwnerFromAnyChannel) {
     post(cp("Хозяин"), cp("!показать"), "elsewhere");
     EXPECT_TRUE(window.visible);
 
-    settings.ownerNickText = "";
+    settings.setOwnerNick("");
     post("someone", cp("!скрыть"));
     EXPECT_EQ(window.hides, 1);
     post("", cp("!скрыть"));
@@ -121,7 +121,7 @@ TEST_F(IntakeTest, CommandAllowedByFlagAndAdminList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        settings.statAdmins = c.flagOn;
+        settings.setAdminsOnly(AdminFlag::Stat, c.flagOn);
         admins.SetText(cp(c.adminList));
         EXPECT_EQ(game->CommandAllowed(AdminFlag::Stat, cp(c.nick)), c.allowed);
     }

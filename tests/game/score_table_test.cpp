@@ -184,7 +184,7 @@ TEST_F(ScoreTableTest, NicksThatCannotBeOneLineAreRefused) {
 TEST_F(ScoreTableTest, AFailedSaveChangesNothingAndTheWordScoresOnceLater) {
     scores.SetText(cp("1=Аня\r\n5=Боб\r\n"));
     dictionary.SetText(cp(" инок кино "));
-    settings.pieceChoice = Pieces::Allowed;
+    settings.setPieces(Pieces::Allowed);
     startWith(cp("кинолог"));
     post(cp("Аня"), cp("кино"));
     const std::string saved = savedScores();
@@ -273,7 +273,7 @@ TEST_F(StandingsTest, AdminsOnlyAndChannel) {
     scores.SetText("1=a\r\n");
     post("x", cp("!стат"), "other");
     EXPECT_TRUE(sent().empty());
-    settings.statAdmins = true;
+    settings.setAdminsOnly(AdminFlag::Stat, true);
     post("x", cp("!стат"));
     EXPECT_EQ(sent(), (std::vector<Sent>{say(channel, "P7")}));
 }

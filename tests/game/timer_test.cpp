@@ -9,7 +9,7 @@ class TimerTest : public GameTest {
 protected:
     void SetUp() override {
         wordList.SetText("one\r\ntwo\r\nthree\r\n");
-        settings.wordsUntilStopText = "100";
+        settings.setWordsUntilStop("100");
     }
     /// The time of every timer word given while the clock moves on by ms.
     std::vector<std::uint64_t> wordTimes(std::uint64_t ms) {
@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(TimerTest, FirstWordAfterFiftySecondsThenEveryInterval) {
-    settings.intervalText = "30";
+    settings.setInterval("30");
     EXPECT_FALSE(timer.isOn()) << "off until the first start";
     post("a", cp("!старт"));
     EXPECT_EQ(wordTimes(120000), (std::vector<std::uint64_t>{50000, 80000, 110000}));
@@ -45,17 +45,17 @@ TEST_F(TimerTest, TicksWithoutAGameOnlySetThePeriod) {
     post("a", cp("!старт"));
     post("a", cp("!стоп"));
     sent();
-    settings.intervalText = "7";
+    settings.setInterval("7");
     timer.advance(50000);
     EXPECT_EQ(timer.period(), 7000u);
     EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(TimerTest, ZeroIntervalStopsTheTimerForTheRun) {
-    settings.intervalText = "0";
+    settings.setInterval("0");
     post("a", cp("!старт"));
     EXPECT_EQ(wordTimes(50000), (std::vector<std::uint64_t>{50000})) << "the due tick still works";
-    settings.intervalText = "10";
+    settings.setInterval("10");
     post("a", cp("!старт"));  // refused, but a start would switch on: nothing changes
     post("a", cp("!след"));
     sent();
@@ -63,7 +63,7 @@ TEST_F(TimerTest, ZeroIntervalStopsTheTimerForTheRun) {
 }
 
 TEST_F(TimerTest, NegativeIntervalMeansWeeks) {
-    settings.intervalText = "-1";
+    settings.setInterval("-1");
     post("a", cp("!старт"));
     timer.advance(50000);
     EXPECT_EQ(timer.period(), 4294966296u);
@@ -71,7 +71,7 @@ TEST_F(TimerTest, NegativeIntervalMeansWeeks) {
 }
 
 TEST_F(TimerTest, IdleGameStopsAfterTheSetNumberOfWords) {
-    settings.wordsUntilStopText = "3";
+    settings.setWordsUntilStop("3");
     post("a", cp("!старт"));
     sent();
     for (int i = 1; i <= 3; ++i) {
@@ -84,7 +84,7 @@ TEST_F(TimerTest, IdleGameStopsAfterTheSetNumberOfWords) {
     EXPECT_FALSE(game->state().GameRunning);
     EXPECT_EQ(game->state().IdleWords, 0);
 
-    settings.wordsUntilStopText = "0";
+    settings.setWordsUntilStop("0");
     post("a", cp("!старт"));
     sent();
     timer.advance(50000);
@@ -94,12 +94,12 @@ TEST_F(TimerTest, IdleGameStopsAfterTheSetNumberOfWords) {
 TEST_F(TimerTest, TickFailures) {
     post("a", cp("!старт"));
     sent();
-    settings.intervalText = "soon";
+    settings.setInterval("soon");
     EXPECT_THROW(game->Timer1Timer(), ConversionError);
     EXPECT_TRUE(sent().empty());
 
-    settings.intervalText = "20";
-    settings.wordsUntilStopText = "";
+    settings.setInterval("20");
+    settings.setWordsUntilStop("");
     try {
         game->Timer1Timer();
         FAIL();
@@ -112,7 +112,7 @@ TEST_F(TimerTest, TickFailures) {
 }
 
 TEST_F(TimerTest, NextWordAnnouncesAndSetsTheTopic) {
-    settings.topic = true;
+    settings.setWordInTopic(true);
     wordList.SetText("");
     post("a", cp("!старт"));
     sent();

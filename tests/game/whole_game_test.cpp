@@ -12,16 +12,16 @@ TEST_F(GameTest, AGameFromStartToIdleStop) {
         cp("Игра уже идёт\r\nИгра не идёт\r\nСлово: \r\n, за слово \r\n. Место: \r\n.\r\n"
            " остановил игру\r\nНет прав\r\nДесятка лучших:\r\n очк.\r\n за пропуск\r\n"
            "Новое слово:\r\nСлово\r\n начал игру\r\nНикто не играет, стоп\r\n"));
-    settings.pieceChoice = Pieces::Forbidden;
-    settings.topic = true;
-    settings.intervalText = "30";
-    settings.wordsUntilStopText = "2";
+    settings.setPieces(Pieces::Forbidden);
+    settings.setWordInTopic(true);
+    settings.setInterval("30");
+    settings.setWordsUntilStop("2");
     random.next = {0, 2, 1};
 
     post(cp("Петя"), cp("!старт"));
     post(cp("Аня"), cp("инок"));
     post(cp("Петя"), cp("кино"));
-    settings.pieceChoice = Pieces::Allowed;
+    settings.setPieces(Pieces::Allowed);
     post(cp("Петя"), cp("кино"));
     post(cp("Аня"), cp("инок"));
     post(cp("Аня"), cp("!след"));

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "data/data_files.h"
 #include "data/encoding.h"
 #include "data/linelist.h"
 #include "data/text.h"
@@ -19,6 +20,7 @@
 #include "game/dictionary.h"
 #include "game/guess.h"
 #include "tests/support/cp1251.h"
+#include "tests/support/settings_lines.h"
 
 namespace {
 
@@ -215,17 +217,9 @@ TEST(ShippedWordList, EveryWordHasThirtyFindableSubWords) {
     }
 }
 
-TEST(ShippedSettings, AreTheFourteenLinesOfTheDefaultGame) {
-    const char* const want[] = {
-        "Kanal=слова",  "Interval=60",      "Vladelec=",       "!Sled=-10",   "BukvaOchko=false",
-        "Port=1000",    "ZapretKusok=true", "SlovoVtemu=true", "IPVladelca=", "SlovDoOstanov=5",
-        "!Start=false", "!Stop=false",      "!Stat=false",     "!Sled=false",
-    };
-    std::string text;
-    for (const char* line : want) {
-        text += cp(line) + "\r\n";
-    }
-    EXPECT_EQ(load("settings.txt").Text(), text);
+// The shipped file is what the code's one table of the lines says it is, byte for byte.
+TEST(ShippedSettings, AreTheShippedValuesOfTheLines) {
+    EXPECT_EQ(load(data_files::kSettings).Text(), settingsFile());
 }
 
 TEST(ShippedPhrases, ReadWellWhereTheBotPutsThem) {
@@ -268,8 +262,7 @@ TEST(ShippedPhrases, ReadWellWhereTheBotPutsThem) {
 
 // The bot warns about a data file that looks like UTF-8; the shipped ones must not.
 TEST(ShippedFiles, AreNotTakenForUtf8) {
-    for (const char* name :
-         {"slova.txt", "spisok.txt", "scores.txt", "settings.txt", "Fraz.txt", "Admins.txt"}) {
+    for (const char* name : data_files::kAll) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(utf8_check::looksLikeUtf8(load(name).Text()));
     }

@@ -190,11 +190,15 @@ TEST_F(Startup, SaveWritesTheFieldsAndTheEditedListsInWindows1251) {
     w.Button1->click();
 
     EXPECT_EQ(log.str(), startUp);
-    EXPECT_EQ(folder.read("settings.txt"),
-              crlfLines({cp("Kanal=чат"), "Interval=45", cp("Vladelec=Босс"), "!Sled=-2",
-                         "BukvaOchko=false", "Port=1500", "ZapretKusok=false", "SlovoVtemu=false",
-                         "IPVladelca=", "SlovDoOstanov=3", "!Start=false", "!Stop=false",
-                         "!Stat=true", "!Sled=false"}));
+    EXPECT_EQ(folder.read("settings.txt"), settingsFile({{settings_schema::kChannel, cp("чат")},
+                                                         {settings_schema::kInterval, "45"},
+                                                         {settings_schema::kOwnerNick, cp("Босс")},
+                                                         {settings_schema::kSkipPenalty, "-2"},
+                                                         {settings_schema::kPort, "1500"},
+                                                         {settings_schema::kPieces, "false"},
+                                                         {settings_schema::kWordInTopic, "false"},
+                                                         {settings_schema::kWordsUntilStop, "3"},
+                                                         {settings_schema::kStatAdmins, "true"}}));
     EXPECT_EQ(folder.read("Admins.txt"), cp("Админ\r\nВторой\r\n"));
     EXPECT_EQ(folder.read("Fraz.txt"), cp("Фраза"));
     EXPECT_EQ(folder.read("slova.txt"), cp(" ёж уж "));

@@ -42,9 +42,13 @@ void WorkFolder::writeAll(std::string_view settings) const {
 }
 
 std::string settingsWithPort(std::string_view port) {
-    const std::string portLine = "Port=" + std::string(port);
-    return crlfLines({cp("Kanal=игра"), "Interval=60", cp("Vladelec=Хозяин"), "!Sled=-7",
-                      "BukvaOchko=true", portLine, "ZapretKusok=true", "SlovoVtemu=true",
-                      "IPVladelca=", "SlovDoOstanov=5", "!Start=true", "!Stop=false", "!Stat=true",
-                      "!Sled=true"});
+    using namespace settings_schema;
+    return settingsFile({{kChannel, cp("игра")},
+                         {kOwnerNick, cp("Хозяин")},
+                         {kSkipPenalty, "-7"},
+                         {kPointsRule, "true"},
+                         {kPort, std::string(port)},
+                         {kStartAdmins, "true"},
+                         {kStatAdmins, "true"},
+                         {kSledAdmins, "true"}});
 }

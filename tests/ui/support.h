@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "data/settings_schema.h"
 #include "tests/support/cp1251.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/lines.h"
 #include "tests/support/loopback_socket.h"
+#include "tests/support/settings_lines.h"
 
 // What the window tests share beyond the common test support: a working folder with the six
 // data files.

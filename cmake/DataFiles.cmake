@@ -1,0 +1,40 @@
+# The data files' names as data/data_files.h holds them, for what is not C++: the install of
+# the shipped data, the launcher, the service's instance script and the scripts.
+#   BUKVOMES_DATA_FILES            the names, in the order the header defines them
+#   BUKVOMES_DATA_FILE_NAMES       the same, separated by spaces, for a shell's for loop
+#   BUKVOMES_DATA_FILE_<ROLE>      each by its role: DICTIONARY, WORD_LIST, SCORES, SETTINGS, ...
+#   <build>/data_files.sh          sets data_files to the names, for a shell script to source
+function(bukvomes_read_data_files)
+    set(header ${PROJECT_SOURCE_DIR}/data/data_files.h)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+    file(READ ${header} text)
+    set(space "[ \t\r\n]")
+    string(REGEX MATCHALL "constexpr${space}+const char\\*${space}+k[A-Za-z]+${space}*=${space}*\"[^\"]*\""
+        entries "${text}")
+    if(NOT entries)
+        message(FATAL_ERROR "${header} defines no data file the build can read: each is one "
+            "`inline constexpr const char* kRole = \"name\";` there")
+    endif()
+
+    set(names)
+    set(script "# The data files of the working folder, as data/data_files.h names them.\n")
+    foreach(entry IN LISTS entries)
+        string(REGEX REPLACE "^constexpr${space}+const char\\*${space}+k([A-Za-z]+).*\"([^\"]*)\"$" "\\1;\\2"
+            pair "${entry}")
+        list(GET pair 0 role)
+        list(GET pair 1 name)
+        if(NOT name MATCHES "^[A-Za-z0-9._-]+$")
+            message(FATAL_ERROR "${header}: \"${name}\" is no name the scripts can hold")
+        endif()
+        string(REGEX REPLACE "([a-z])([A-Z])" "\\1_\\2" role "${role}")
+        string(TOUPPER "${role}" upper)
+        set(BUKVOMES_DATA_FILE_${upper} ${name} PARENT_SCOPE)
+        list(APPEND names ${name})
+    endforeach()
+    list(JOIN names " " joined)
+    string(APPEND script "data_files='${joined}'\n")
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/data_files.sh CONTENT "${script}" @ONLY)
+    set(BUKVOMES_DATA_FILES ${names} PARENT_SCOPE)
+    set(BUKVOMES_DATA_FILE_NAMES ${joined} PARENT_SCOPE)
+endfunction()
+bukvomes_read_data_files()
