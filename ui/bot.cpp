@@ -48,8 +48,7 @@ bool Bot::startUp() {
 
 void Bot::tellMissingFiles() {
     std::vector<std::string> missing;
-    for (const char* file : {data_files::kDictionary, data_files::kWordList, data_files::kScores,
-                             data_files::kSettings, data_files::kPhrases, data_files::kAdmins}) {
+    for (const char* file : data_files::kAll) {
         std::error_code error;
         if (!std::filesystem::exists(file, error) && !error) {
             missing.emplace_back(file);

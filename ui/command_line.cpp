@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "data/data_files.h"
 #include "ui/installed_paths.h"
 #include "ui/version.h"
 
@@ -50,17 +51,18 @@ std::string help(bool window) {
                    : "Bukvomes: the chat bot of the word game «Буквомес», without a window, for "
                      "servers and\nservices. It hosts the game in one channel of a chat, "
                      "attached to a chat host over UDP.\n";
-    text +=
-        "\nIt works in the current folder, which holds its six data files:\n"
-        "  slova.txt spisok.txt scores.txt settings.txt Fraz.txt Admins.txt\n"
-        "The shipped ones: " +
-        installed_paths::shippedData() + "\n";
-    text += window ? "Its settings are in settings.txt and the window; no argument changes what "
-                     "it does.\nReports go to standard error; closing the window, Ctrl+C, "
-                     "SIGTERM or SIGHUP end it.\n"
-                   : "Its settings are in settings.txt; it takes no other argument.\nReports go "
-                     "to standard error; Ctrl+C, SIGTERM or SIGHUP end it. Exit status 1: the\n"
-                     "start-up stopped (a missing file, a port it cannot open).\n";
+    text += "\nIt works in the current folder, which holds its six data files:\n ";
+    for (const char* file : data_files::kAll) {
+        text += ' ';
+        text += file;
+    }
+    text += "\nThe shipped ones: " + installed_paths::shippedData() + "\n";
+    text += "Its settings are in " + std::string(data_files::kSettings);
+    text += window ? " and the window; no argument changes what it does.\nReports go to standard "
+                     "error; closing the window, Ctrl+C, SIGTERM or SIGHUP end it.\n"
+                   : "; it takes no other argument.\nReports go to standard error; Ctrl+C, "
+                     "SIGTERM or SIGHUP end it. Exit status 1: the\nstart-up stopped (a missing "
+                     "file, a port it cannot open).\n";
     text += "\nREADME: " + installed_paths::readme() + "\n";
     return text;
 }
