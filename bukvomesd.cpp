@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     // A service of Type=notify counts as started only now, when the bot hears its chat host.
     const TUDP& udp = *bot.endpoint();
     const std::string status = startup_notes::listening(
-        startup_notes::boundPort(udp.Handle(), udp.LocalPort()), QDir::currentPath().toStdString());
+        startup_notes::boundPort(udp.handle(), udp.LocalPort()), QDir::currentPath().toStdString());
     if (const int error = service_manager::notifyReady(status); error != 0) {
         std::cerr << "bukvomesd: cannot tell the service manager that the bot listens: "
                   << std::strerror(error) << std::endl;

@@ -41,7 +41,7 @@ void BM_LookUpWord(benchmark::State& state) {
     dictionary.prepare();
     const std::string absent = "\xEA\xEE\xF2\xEE\xF4\xE5\xE9";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(dictionary.Contains(absent));
+        benchmark::DoNotOptimize(dictionary.contains(absent));
     }
 }
 BENCHMARK(BM_LookUpWord)->Arg(50000)->Arg(1000000);

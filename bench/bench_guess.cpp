@@ -56,13 +56,13 @@ void BM_JudgeGuess(benchmark::State& state) {
     game.state().UsedWords = " ";
 
     const std::string channel = settings.channel();
-    game.DatReceived(ChannelMessagePacket({"p", "10.0.0.1", channel, cp("!старт")}), "h", 1);
-    game.DatReceived(ChannelMessagePacket({"p", "10.0.0.1", channel, cp("инок")}), "h", 1);
+    game.DatReceived(channelMessagePacket({"p", "10.0.0.1", channel, cp("!старт")}), "h", 1);
+    game.DatReceived(channelMessagePacket({"p", "10.0.0.1", channel, cp("инок")}), "h", 1);
     // One guess the dictionary lacks, one it holds but was already accepted: both are looked
     // up, neither touches the disk.
     const std::string guesses[] = {
-        ChannelMessagePacket({"p", "10.0.0.1", channel, cp("гол")}),
-        ChannelMessagePacket({"p", "10.0.0.1", channel, cp("инок")}),
+        channelMessagePacket({"p", "10.0.0.1", channel, cp("гол")}),
+        channelMessagePacket({"p", "10.0.0.1", channel, cp("инок")}),
     };
     std::size_t i = 0;
     for (auto _ : state) {
@@ -123,12 +123,12 @@ struct Table {
         settings.setWordsUntilStop("5");
         game.setLink(&link);
         game.state().UsedWords = " ";
-        game.DatReceived(ChannelMessagePacket({"p", "10.0.0.1", settings.channel(), cp("!старт")}),
+        game.DatReceived(channelMessagePacket({"p", "10.0.0.1", settings.channel(), cp("!старт")}),
                          "h", 1);
     }
     void guess(const std::string& nick) {
         game.state().UsedWords = " ";
-        game.DatReceived(ChannelMessagePacket({nick, "10.0.0.1", settings.channel(), guessText}),
+        game.DatReceived(channelMessagePacket({nick, "10.0.0.1", settings.channel(), guessText}),
                          "h", 1);
     }
 

@@ -181,7 +181,7 @@ std::optional<std::string> Peer::receive(std::chrono::microseconds wait) const {
 }
 
 std::string channelMessage(std::string_view nick, std::string_view text) {
-    return ChannelMessagePacket(
+    return channelMessagePacket(
         {std::string(nick), "127.0.0.1", win1251("слова"), std::string(text)});
 }
 

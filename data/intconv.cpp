@@ -29,7 +29,7 @@ int hexDigit(char c) {
 ConversionError::ConversionError(std::string_view text)
     : std::runtime_error(conversionMessage(text)) {}
 
-std::int32_t StrToInt(std::string_view s) {
+std::int32_t strToInt(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && s[i] == ' ') {
         ++i;
@@ -73,7 +73,7 @@ std::int32_t StrToInt(std::string_view s) {
                     : static_cast<std::int32_t>(value);
 }
 
-std::string IntToStr(std::int64_t n) {
+std::string intToStr(std::int64_t n) {
     return std::to_string(n);
 }
 

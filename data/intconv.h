@@ -13,8 +13,8 @@ public:
 
 /// Leading spaces, an optional sign, then decimal digits or hexadecimal ones after
 /// "$", "x", "X", "0x" or "0X" (hexadecimal from 80000000 up wraps to negative).
-std::int32_t StrToInt(std::string_view s);
-std::string IntToStr(std::int64_t n);
+std::int32_t strToInt(std::string_view s);
+std::string intToStr(std::int64_t n);
 
 /// Sum clamped to the 32-bit range, for scores and points.
 std::int32_t saturatingAdd(std::int32_t a, std::int32_t b);

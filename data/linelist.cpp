@@ -153,10 +153,10 @@ std::size_t LineList::Count() const {
 }
 
 std::string LineList::Get(std::size_t i) const {
-    return std::string(View(i));
+    return std::string(view(i));
 }
 
-std::string_view LineList::View(std::size_t i) const {
+std::string_view LineList::view(std::size_t i) const {
     if (i >= Count()) {
         return {};
     }
@@ -274,7 +274,7 @@ void LineList::SetText(std::string_view text) {
     changed();
 }
 
-void LineList::TakeText(std::string&& text) {
+void LineList::takeText(std::string&& text) {
     adoptNormalised(isNormalised(text) ? std::move(text) : normaliseLineBreaks(text));
     changed();
 }
@@ -285,7 +285,7 @@ void LineList::adoptNormalised(std::string&& text) {
     m_added = 0;
 }
 
-void LineList::Reorder(std::span<const std::uint32_t> order) {
+void LineList::reorder(std::span<const std::uint32_t> order) {
     const std::size_t count = Count();
     const std::size_t size = Text().size();
     joinPieces([&](std::size_t i) { return piece(i < count && i < order.size() ? order[i] : i); },
@@ -345,7 +345,7 @@ void LineList::Load(const std::string& fileName) {
         m_shortFile = file_save::fullPath(fileName);
         m_shortTarget = sameFileKey(fileName);
     }
-    TakeText(std::move(bytes));
+    takeText(std::move(bytes));
 }
 
 void LineList::Save(const std::string& fileName) const {

@@ -46,7 +46,7 @@ public:
     LineList& operator=(LineList&& other);
     ~LineList() = default;
 
-    /// The file's bytes up to its first zero byte, if it holds one (see ShortAt).
+    /// The file's bytes up to its first zero byte, if it holds one (see shortAt).
     void Load(const std::string& fileName);
     /// Replaces the file whole: a temporary file beside it is renamed over it. A symbolic link
     /// is saved through to its target. Refused over a file that the last Load read short.
@@ -56,7 +56,7 @@ public:
     /// Line i, at most its first 4096 bytes; empty past the end.
     std::string Get(std::size_t i) const;
     /// What Get gives, without the copy: valid until the list next changes.
-    std::string_view View(std::size_t i) const;
+    std::string_view view(std::size_t i) const;
     /// Reaches the counted lines and the empty last line; never adds one.
     void Put(std::size_t i, std::string_view s);
     void Add(std::string_view s);
@@ -65,20 +65,20 @@ public:
     /// Any of CR LF, CR and LF ends a line; all are held as CR LF.
     void SetText(std::string_view text);
     /// As SetText, taking over the buffer: a text with CR LF breaks only is not copied.
-    void TakeText(std::string&& text);
+    void takeText(std::string&& text);
 
     /// Puts the counted lines in the given order: line i becomes what line order[i] was.
     /// order is a permutation of 0 .. Count() - 1. An empty line put last then reads as the
     /// text's final line break, as it would after the same Puts, so Count may drop.
-    void Reorder(std::span<const std::uint32_t> order);
+    void reorder(std::span<const std::uint32_t> order);
 
     /// Changes with every change of the content, so readers can cache what they derive.
-    std::uint64_t Revision() const { return m_revision; }
+    std::uint64_t revision() const { return m_revision; }
 
     /// Where the last Load stopped at a zero byte; nullopt when it read the whole file.
-    std::optional<std::uint64_t> ShortAt() const { return m_shortAt; }
+    std::optional<std::uint64_t> shortAt() const { return m_shortAt; }
     /// The file the last Load read short, with its full path as our text; empty when none.
-    const std::string& ShortFile() const { return m_shortFile; }
+    const std::string& shortFile() const { return m_shortFile; }
 
 private:
     /// The starts of the buffer's pieces, found at the first read that needs them: a list

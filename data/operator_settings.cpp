@@ -4,16 +4,16 @@
 #include "data/settings_file.h"
 
 std::int32_t OperatorSettings::intervalValue() const {
-    return StrToInt(interval());
+    return strToInt(interval());
 }
 std::int32_t OperatorSettings::skipPenaltyValue() const {
-    return StrToInt(skipPenalty());
+    return strToInt(skipPenalty());
 }
 std::int32_t OperatorSettings::portValue() const {
-    return StrToInt(port());
+    return strToInt(port());
 }
 std::int32_t OperatorSettings::wordsUntilStopValue() const {
-    return StrToInt(wordsUntilStop());
+    return strToInt(wordsUntilStop());
 }
 
 PlainSettings::PlainSettings() {

@@ -151,7 +151,7 @@ void ApplySettings(const LineList& settings, SettingsFields& fields) {
     }
 }
 
-void StoreSettings(const OperatorSettings& fields, LineList& settings) {
+void storeSettings(const OperatorSettings& fields, LineList& settings) {
     for (std::size_t line = 0; line < settings_schema::kLineCount; ++line) {
         settings.Put(line, storedLine(line, fields));
     }

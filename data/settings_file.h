@@ -10,7 +10,7 @@ void ApplySettings(const LineList& settings, SettingsFields& fields);
 
 /// Writes the fields into the fourteen lines. Put never adds a line, so a shorter list keeps
 /// its length and the values whose lines are missing are not stored.
-void StoreSettings(const OperatorSettings& fields, LineList& settings);
+void storeSettings(const OperatorSettings& fields, LineList& settings);
 
 /// Gives the fields the values they hold when the bot starts, before any settings file.
 void applyStartValues(SettingsFields& fields);

@@ -29,8 +29,8 @@ struct Io : bridge::BridgeIo {
         require(!carriesCredentials(line));  // no login was asked for
     }
     void sendToBot(const std::string& d) override {
-        const ChatMessage m = ExtractChatMessage(d);
-        require(ChannelMessagePacket(m) == d);  // its lengths describe it exactly
+        const ChatMessage m = extractChatMessage(d);
+        require(channelMessagePacket(m) == d);  // its lengths describe it exactly
         require(m.Channel == kChannel);
         if (m.Address == kBotAddress) {
             require(sayPending && m.Text == lastSay);

@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string nicks[] = {cp("Аня"), cp("АНЯ"), cp("Админ"), cp("Хозяин"), "b", ""};
     const auto message = [&](std::string text) {
         const std::string& nick = nicks[in.ConsumeIntegralInRange<std::size_t>(0, 5)];
-        return ChannelMessagePacket({nick, "10.0.0.1", settings.channel(), std::move(text)});
+        return channelMessagePacket({nick, "10.0.0.1", settings.channel(), std::move(text)});
     };
     guarded([&] { game.DatReceived(message(std::string(commands::kStart)), "h", 1); });
 

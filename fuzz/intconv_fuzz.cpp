@@ -17,7 +17,7 @@ void require(bool condition) {
     }
 }
 
-// Plain decimal as IntToStr writes it: "0", or an optional "-" and digits without a lead 0.
+// Plain decimal as intToStr writes it: "0", or an optional "-" and digits without a lead 0.
 bool isCanonicalDecimal(std::string_view s) {
     if (s == "0") {
         return true;
@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const bool canonical = isCanonicalDecimal(text);
     try {
-        const std::int32_t value = StrToInt(text);
-        require(StrToInt(IntToStr(value)) == value);
-        require(!canonical || (inRange(text) && IntToStr(value) == text));
+        const std::int32_t value = strToInt(text);
+        require(strToInt(intToStr(value)) == value);
+        require(!canonical || (inRange(text) && intToStr(value) == text));
     } catch (const ConversionError& e) {
         // The message names the text; what() ends at a zero byte the text may hold.
         const std::string message = "'" + std::string(text) + "' is not a valid integer value";

@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LineList list;
     list.Load(input);
     const std::size_t zero = file.find('\0');
-    require(list.ShortAt() ==
+    require(list.shortAt() ==
             (zero == std::string::npos ? std::nullopt : std::optional<std::uint64_t>(zero)));
     PlainList plain(file.substr(0, zero));
     require(list.Text() == plain.text());
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::vector<std::uint32_t> order(list.Count());
                 std::iota(order.begin(), order.end(), 0u);
                 std::shuffle(order.begin(), order.end(), rng);
-                list.Reorder(order);
+                list.reorder(order);
                 plain.reorder(order);
                 break;
             }
@@ -148,6 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     again.Load(output);
     const std::size_t cut = plain.text().find('\0');
     require(again.Text() == plain.text().substr(0, cut));
-    require(again.ShortAt().has_value() == (cut != std::string::npos));
+    require(again.shortAt().has_value() == (cut != std::string::npos));
     return 0;
 }

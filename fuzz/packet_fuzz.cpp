@@ -20,18 +20,18 @@ void require(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    const ChatMessage message = ExtractChatMessage(bytes);
-    (void)ScanChatMessage(bytes);
-    require(ExtractChatMessage(ChannelMessagePacket(message)) == message);
+    const ChatMessage message = extractChatMessage(bytes);
+    (void)scanChatMessage(bytes);
+    require(extractChatMessage(channelMessagePacket(message)) == message);
 
     const std::int32_t type = size >= 4 ? UnpackInt(bytes.substr(0, 4)) : kSayType;
     require(UnpackInt(PackInt(type)) == type);
     const std::string built = TypedPacket(message.Channel, message.Text, type);
-    require(ReadTypedPacket(built) == (TypedMessage{type, message.Channel, message.Text}));
+    require(readTypedPacket(built) == (TypedMessage{type, message.Channel, message.Text}));
     require(ChannelPacket(message.Channel, message.Text) ==
             TypedPacket(message.Channel, message.Text, kSayType));
 
-    if (const auto read = ReadTypedPacket(bytes)) {
+    if (const auto read = readTypedPacket(bytes)) {
         // Only a packet that its lengths describe exactly is read, so it is built back whole.
         require(TypedPacket(read->channel, read->text, read->type) == bytes);
     }

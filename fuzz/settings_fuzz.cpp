@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ApplySettings(file, fields);
 
     LineList stored = file;
-    StoreSettings(fields, stored);
+    storeSettings(fields, stored);
     require(stored.Count() == file.Count() ||
             (file.Count() < 14 && stored.Count() == file.Count() + 1));
     for (std::size_t i = 14; i < file.Count(); ++i) {

@@ -95,7 +95,7 @@ std::size_t slotOf(std::uint64_t hash, std::size_t slots) {
 
 Dictionary::Dictionary(const LineList& list) : m_list(list), m_upper(text::upperTable().data()) {}
 
-bool Dictionary::Contains(std::string_view word) const {
+bool Dictionary::contains(std::string_view word) const {
     prepare();
     const std::string& text = m_list.Text();
     if (!m_indexed || word.empty() || word.find(' ') != std::string_view::npos) {
@@ -107,7 +107,7 @@ bool Dictionary::Contains(std::string_view word) const {
 }
 
 void Dictionary::prepare() const {
-    if (m_built && m_revision == m_list.Revision()) {
+    if (m_built && m_revision == m_list.revision()) {
         return;
     }
     const std::string_view text = m_list.Text();
@@ -149,7 +149,7 @@ void Dictionary::prepare() const {
             insert(text, run.start, run.end, run.hash);
         }
     }
-    m_revision = m_list.Revision();
+    m_revision = m_list.revision();
     m_built = true;
 }
 

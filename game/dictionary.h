@@ -16,8 +16,8 @@ public:
     Dictionary(const Dictionary&) = delete;
     Dictionary& operator=(const Dictionary&) = delete;
 
-    bool Contains(std::string_view word) const;
-    /// Indexes the list as it is now, so that the next guess finds the index ready; Contains
+    bool contains(std::string_view word) const;
+    /// Indexes the list as it is now, so that the next guess finds the index ready; contains
     /// does it itself after a change of the list.
     void prepare() const;
 

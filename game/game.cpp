@@ -39,14 +39,14 @@ void Game::DatReceived(std::string_view data, const std::string& FromIP, int Por
     }
     if (!m_state.PeerKnown) {
         if (m_link) {
-            m_link->SetRemote(FromIP, static_cast<std::uint16_t>(Port));
+            m_link->setRemote(FromIP, static_cast<std::uint16_t>(Port));
         }
         m_state.PeerKnown = true;
     }
     if (UnpackInt(data.substr(0, 4)) != kChannelMessageType) {
         return;
     }
-    const ChatMessage m = ExtractChatMessage(data);
+    const ChatMessage m = extractChatMessage(data);
     m_seams.window.setLastMessage("[" + m_seams.clock.timeOfDay() + "] " + m.Nick + " (" +
                                   m.Address + ")" + " in " + m.Channel + ": " + m.Text);
     if (m.Text != AnnounceText(m_data.phrases, m_state.CurrentWord) && inGameChannel(m) &&
@@ -198,12 +198,12 @@ void Game::guess(const ChatMessage& m) {
     bool accepted = false;
     switch (m_seams.settings.pieces()) {
         case Pieces::Forbidden:
-            accepted = !text::contains(word, m.Text) && m_dictionary.Contains(m.Text) &&
+            accepted = !text::contains(word, m.Text) && m_dictionary.contains(m.Text) &&
                        !text::containsIgnoringCase(m_state.UsedWords, marked);
             break;
         case Pieces::Allowed:
             accepted =
-                m_dictionary.Contains(m.Text) &&
+                m_dictionary.contains(m.Text) &&
                 !text::containsIgnoringCase(m_state.UsedWords, marked) &&
                 m.Text != (word.size() < 2 ? std::string_view()
                                            : std::string_view(word).substr(1, word.size() - 2));
@@ -215,11 +215,11 @@ void Game::guess(const ChatMessage& m) {
         return;
     }
     m_scores.Sort();
-    const std::int32_t points = PointsFor(m.Text.size(), m_seams.settings.powerPoints());
+    const std::int32_t points = pointsFor(m.Text.size(), m_seams.settings.powerPoints());
     m_scores.Wri(m.Nick, points);
-    send(m.Nick + phrase(3) + IntToStr(points) + "! " + m.Nick + std::string(commands::kTotal) +
-         IntToStr(m_scores.ScoreOf(m.Nick)) + phrase(4) +
-         IntToStr(static_cast<std::int64_t>(m_scores.PlaceOf(m.Nick)) + 1) + phrase(5));
+    send(m.Nick + phrase(3) + intToStr(points) + "! " + m.Nick + std::string(commands::kTotal) +
+         intToStr(m_scores.ScoreOf(m.Nick)) + phrase(4) +
+         intToStr(static_cast<std::int64_t>(m_scores.PlaceOf(m.Nick)) + 1) + phrase(5));
     m_state.UsedWords += m.Text + " ";
 }
 
@@ -247,7 +247,7 @@ void Game::standings(const ChatMessage& m) {
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& e = entries[i];
         const std::size_t pad = many || width <= e.name.size() ? 0 : width - e.name.size();
-        send(e.name + ">" + std::string(pad, ' ') + " " + IntToStr(e.score) + phrase(9));
+        send(e.name + ">" + std::string(pad, ' ') + " " + intToStr(e.score) + phrase(9));
     }
 }
 

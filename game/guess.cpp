@@ -47,7 +47,7 @@ std::int32_t Power(std::int32_t a, std::int64_t n) {
     return static_cast<std::int32_t>(result);
 }
 
-std::int32_t PointsFor(std::size_t length, bool powerRule) {
+std::int32_t pointsFor(std::size_t length, bool powerRule) {
     if (powerRule) {
         return Power(2, static_cast<std::int64_t>(length) - 3);
     }

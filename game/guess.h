@@ -12,4 +12,4 @@ std::int32_t Power(std::int32_t a, std::int64_t n);
 
 /// Points for an accepted guess of `length` bytes: 2^(length-3) under the power rule,
 /// else one per letter.
-std::int32_t PointsFor(std::size_t length, bool powerRule);
+std::int32_t pointsFor(std::size_t length, bool powerRule);

@@ -20,7 +20,7 @@ std::optional<ScoreLine> readScoreLine(std::string_view line) {
         return std::nullopt;
     }
     try {
-        return ScoreLine{StrToInt(line.substr(0, eq)), line.substr(eq + 1, kMaxNameBytes)};
+        return ScoreLine{strToInt(line.substr(0, eq)), line.substr(eq + 1, kMaxNameBytes)};
     } catch (const ConversionError&) {
         return std::nullopt;
     }
@@ -34,12 +34,12 @@ bool ScoreIndex::NameEqual::operator()(std::string_view a, std::string_view b) c
     return text::equalsIgnoringCase(a, b);
 }
 
-ScoreIndex::ScoreIndex(const LineList& lines) : m_revision(lines.Revision()) {
+ScoreIndex::ScoreIndex(const LineList& lines) : m_revision(lines.revision()) {
     const std::size_t count = lines.Count();
     m_lines.reserve(count);
     m_players.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto line = readScoreLine(lines.View(i));
+        const auto line = readScoreLine(lines.view(i));
         if (!line) {
             m_lines.push_back({kBelowEveryScore, kNobody});
             continue;
@@ -78,14 +78,14 @@ void ScoreIndex::addPoints(LineList& lines, std::string_view nick, std::int32_t 
     const std::string name(nick);
     if (const auto line = lineOf(nick)) {
         const std::int32_t total = saturatingAdd(scoreAt(*line), points);
-        lines.Put(*line, IntToStr(total) + "=" + name);
+        lines.Put(*line, intToStr(total) + "=" + name);
         m_lines[*line].key = total;
     } else {
         const std::size_t before = lines.Count();
-        lines.Add(IntToStr(points) + "=" + name);
+        lines.Add(intToStr(points) + "=" + name);
         // A nick with a line break, or a longer one than a name part holds, reads back as
         // another line or another name: read the list again.
-        const auto added = lines.Count() == before + 1 ? readScoreLine(lines.View(before))
+        const auto added = lines.Count() == before + 1 ? readScoreLine(lines.view(before))
                                                        : std::optional<ScoreLine>{};
         if (!added || added->name != nick) {
             *this = ScoreIndex(lines);
@@ -96,7 +96,7 @@ void ScoreIndex::addPoints(LineList& lines, std::string_view nick, std::int32_t 
         m_lines.push_back({points, player});
         m_lineOf.push_back(static_cast<std::uint32_t>(before));
     }
-    m_revision = lines.Revision();
+    m_revision = lines.revision();
 }
 
 std::vector<std::uint32_t> ScoreIndex::orderOf(const std::vector<Line>& lines) {
@@ -125,7 +125,7 @@ void ScoreIndex::sort(LineList& lines) {
         lines = std::move(m_sorted->lines);
     } else {
         order = orderOf(m_lines);
-        lines.Reorder(order);
+        lines.reorder(order);
     }
     m_sorted.reset();
     if (m_sameNames) {
@@ -140,7 +140,7 @@ void ScoreIndex::prepareSort(const LineList& lines) {
     m_sorted.reset();
     if (!ordered()) {
         Sorted sorted{orderOf(m_lines), lines};
-        sorted.lines.Reorder(sorted.order);
+        sorted.lines.reorder(sorted.order);
         m_sorted = std::move(sorted);
     }
 }
@@ -156,5 +156,5 @@ void ScoreIndex::follow(const LineList& lines, const std::vector<std::uint32_t>&
         }
     }
     m_lines = std::move(moved);
-    m_revision = lines.Revision();
+    m_revision = lines.revision();
 }

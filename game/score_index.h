@@ -30,7 +30,7 @@ class ScoreIndex {
 public:
     explicit ScoreIndex(const LineList& lines);
 
-    bool describes(const LineList& lines) const { return m_revision == lines.Revision(); }
+    bool describes(const LineList& lines) const { return m_revision == lines.revision(); }
 
     std::optional<std::size_t> lineOf(std::string_view nick) const;
     std::int32_t scoreAt(std::size_t line) const {

@@ -69,7 +69,7 @@ void ScoreTable::prepare() {
 std::vector<ScoreTable::Entry> ScoreTable::entries() const {
     std::vector<Entry> out;
     for (std::size_t i = 0; i < m_lines.Count(); ++i) {
-        if (auto entry = parse(m_lines.View(i))) {
+        if (auto entry = parse(m_lines.view(i))) {
             out.push_back(*std::move(entry));
         }
     }

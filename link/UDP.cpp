@@ -21,7 +21,7 @@ constexpr std::size_t kBufferSize = 65536;
 }  // namespace
 
 TUDP::TUDP(platform::SocketLibrary& library, platform::ErrorReport& report)
-    : m_window([this](const platform::WindowMessage& message) { return WindowProc(message); }),
+    : m_window([this](const platform::WindowMessage& message) { return windowProc(message); }),
       m_library(library),
       m_report(report),
       m_buffer(std::make_unique<char[]>(kBufferSize)),
@@ -107,7 +107,7 @@ int TUDP::SendText(std::string_view s) {
     return SendBuffer(s.data(), static_cast<int>(s.size()));
 }
 
-void TUDP::SetRemote(const std::string& host, std::uint16_t port) {
+void TUDP::setRemote(const std::string& host, std::uint16_t port) {
     m_remoteHost = host;
     m_remotePort = port;
 }
@@ -122,7 +122,7 @@ void TUDP::ReportError() {
     }
 }
 
-long TUDP::WindowProc(const platform::WindowMessage& message) {
+long TUDP::windowProc(const platform::WindowMessage& message) {
     switch (message.id) {
         case platform::kQueryEndSession:
             Close();
@@ -142,7 +142,7 @@ void TUDP::HandleSocketNotification(const platform::WindowMessage& message) {
     }
     switch (message.event) {
         case platform::kReadEvent:
-            ReceiveQueued();
+            receiveQueued();
             break;
         case platform::kWriteEvent:
             m_connected = true;
@@ -161,7 +161,7 @@ void TUDP::HandleSocketNotification(const platform::WindowMessage& message) {
     }
 }
 
-void TUDP::ReceiveQueued() {
+void TUDP::receiveQueued() {
     if (m_receiving > 0) {
         // A handler is running a nested event loop: it must not be entered again. The loop
         // below takes up the rest once that handler has returned.
@@ -176,7 +176,7 @@ void TUDP::ReceiveQueued() {
         ~Depth() { --depth; }
     } depth{++m_receiving};
     for (int i = 0; i < kReadsPerWake && m_generation == generation; ++i) {
-        if (!Receive(i == 0)) {
+        if (!receive(i == 0)) {
             break;
         }
     }
@@ -185,7 +185,7 @@ void TUDP::ReceiveQueued() {
     }
 }
 
-bool TUDP::Receive(bool first) {
+bool TUDP::receive(bool first) {
     std::lock_guard lock(m_lock);
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
@@ -214,7 +214,7 @@ bool TUDP::Receive(bool first) {
 TSockOptions::TSockOptions(TUDP* Owner) : m_owner(Owner) {}
 
 int TSockOptions::socket() const {
-    return m_owner == nullptr ? -1 : m_owner->Handle();
+    return m_owner == nullptr ? -1 : m_owner->handle();
 }
 
 bool TSockOptions::read(int name, int& value) const {

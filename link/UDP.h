@@ -75,15 +75,15 @@ public:
     void SetRemotePort(std::uint16_t port) { m_remotePort = port; }
     std::string RemoteHost() const override { return m_remoteHost; }
     void SetRemoteHost(const std::string& host) { m_remoteHost = host; }
-    void SetRemote(const std::string& host, std::uint16_t port) override;
+    void setRemote(const std::string& host, std::uint16_t port) override;
 
     /// The socket, -1 when there is none.
-    int Handle() const { return m_handle; }
+    int handle() const { return m_handle; }
     /// The error of the step that left the last Open without a socket; 0 when it has one.
-    int OpenError() const { return m_openError; }
-    TSockOptions& SockOptions() { return m_options; }
+    int openError() const { return m_openError; }
+    TSockOptions& sockOptions() { return m_options; }
     /// Where the system's notifications and queries for this component arrive.
-    platform::NotificationWindow& Window() { return m_window; }
+    platform::NotificationWindow& window() { return m_window; }
 
     TOnDataReceived OnDataReceived;
     TNotifyEvent OnReady;
@@ -95,11 +95,11 @@ public:
     static constexpr int kReadsPerWake = 64;
 
 private:
-    long WindowProc(const platform::WindowMessage& message);
+    long windowProc(const platform::WindowMessage& message);
     void HandleSocketNotification(const platform::WindowMessage& message);
-    void ReceiveQueued();
+    void receiveQueued();
     /// One datagram to OnDataReceived; false when there was none or the receive failed.
-    bool Receive(bool first);
+    bool receive(bool first);
     void ReportError();
 
     bool m_connected = false;

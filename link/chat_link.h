@@ -11,7 +11,7 @@ public:
     virtual ~ChatLink() = default;
     virtual std::string RemoteHost() const = 0;
     virtual std::uint16_t RemotePort() const = 0;
-    virtual void SetRemote(const std::string& host, std::uint16_t port) = 0;
+    virtual void setRemote(const std::string& host, std::uint16_t port) = 0;
     /// Sends one datagram; the result is the byte count sent, 0 or -1 when nothing went.
     virtual int SendText(std::string_view bytes) = 0;
 };

@@ -52,7 +52,7 @@ std::int32_t UnpackInt(std::string_view bytes) {
         text += kHex[b >> 4];
         text += kHex[b & 0xF];
     }
-    return StrToInt(text);
+    return strToInt(text);
 }
 
 std::string TypedPacket(std::string_view channel, std::string_view text, std::int32_t type) {
@@ -68,7 +68,7 @@ std::string ChannelPacket(std::string_view channel, std::string_view text) {
     return TypedPacket(channel, text, kSayType);
 }
 
-std::optional<TypedMessage> ReadTypedPacket(std::string_view d) {
+std::optional<TypedMessage> readTypedPacket(std::string_view d) {
     if (d.size() < 12) {
         return std::nullopt;
     }
@@ -85,7 +85,7 @@ std::optional<TypedMessage> ReadTypedPacket(std::string_view d) {
                         std::string(d.substr(12 + channelLength))};
 }
 
-std::string ChannelMessagePacket(const ChatMessage& m) {
+std::string channelMessagePacket(const ChatMessage& m) {
     std::string out = PackInt(kChannelMessageType);
     for (const std::string* field : {&m.Nick, &m.Address, &m.Channel, &m.Text}) {
         out += PackInt(static_cast<std::int32_t>(field->size()));
@@ -135,7 +135,7 @@ std::optional<ChatMessage> byLengths(std::string_view d) {
 
 }  // namespace
 
-ChatMessage ScanChatMessage(std::string_view d) {
+ChatMessage scanChatMessage(std::string_view d) {
     ChatMessage m;
     const std::int64_t p = zeroPosition(d, 8, 30);
     m.Nick = take(d, 8, p - 2);
@@ -155,11 +155,11 @@ ChatMessage ScanChatMessage(std::string_view d) {
     return m;
 }
 
-ChatMessage ExtractChatMessage(std::string_view d) {
+ChatMessage extractChatMessage(std::string_view d) {
     if (d.size() >= 4) {
         if (auto m = byLengths(d)) {
             return *std::move(m);
         }
     }
-    return ScanChatMessage(d);
+    return scanChatMessage(d);
 }

@@ -41,14 +41,14 @@ struct TypedMessage {
     bool operator==(const TypedMessage&) const = default;
 };
 /// Reads a packet of TypedPacket's layout; nullopt unless its two lengths describe it exactly.
-std::optional<TypedMessage> ReadTypedPacket(std::string_view datagram);
+std::optional<TypedMessage> readTypedPacket(std::string_view datagram);
 
 /// Builds a type-5 packet, as the chat host sends it.
-std::string ChannelMessagePacket(const ChatMessage& m);
+std::string channelMessagePacket(const ChatMessage& m);
 
 /// The four fields of a type-5 datagram. When its length fields describe it exactly they are
 /// taken by their lengths; otherwise each string is found by the zero byte that the next
 /// length field is expected to hold.
-ChatMessage ExtractChatMessage(std::string_view datagram);
+ChatMessage extractChatMessage(std::string_view datagram);
 /// The zero-byte scan alone, as the bot read every datagram before lengths were trusted.
-ChatMessage ScanChatMessage(std::string_view datagram);
+ChatMessage scanChatMessage(std::string_view datagram);

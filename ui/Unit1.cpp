@@ -86,7 +86,7 @@ TForm1::TForm1(std::ostream& log)
         // The system's query before log-off or shutdown closes the socket.
         QObject::connect(app, &QGuiApplication::commitDataRequest, this, [this] {
             if (TUDP* udp = m_bot.endpoint()) {
-                udp->Window().queryEndSession();
+                udp->window().queryEndSession();
             }
         });
     }
@@ -254,7 +254,7 @@ void TForm1::syncBoxes() {
 
 void TForm1::SaveAll() {
     syncBoxes();
-    StoreSettings(*this, m_bot.settingsList());
+    storeSettings(*this, m_bot.settingsList());
     m_settingsBox->showList();
 
     struct Target {

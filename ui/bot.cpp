@@ -43,7 +43,7 @@ bool Bot::startUp() {
     if (!m_progress.admins) {
         tellMissingFiles();
     }
-    return ChatUDP && ChatUDP->Handle() != -1;
+    return ChatUDP && ChatUDP->handle() != -1;
 }
 
 void Bot::tellMissingFiles() {
@@ -111,10 +111,10 @@ void Bot::loadLists() {
         if (utf8_check::looksLikeUtf8(step.list.Text())) {
             m_seams.log << utf8_check::conversionHint(step.file) << std::endl;
         }
-        if (step.list.ShortAt()) {
+        if (step.list.shortAt()) {
             shortReads += shortReads.empty() ? "" : "\n";
-            shortReads += "File \"" + step.list.ShortFile() + "\" holds a zero byte at offset " +
-                          std::to_string(*step.list.ShortAt()) +
+            shortReads += "File \"" + step.list.shortFile() + "\" holds a zero byte at offset " +
+                          std::to_string(*step.list.shortAt()) +
                           ": only the part before it was read, and the bot will not save over the "
                           "file. Mend the file and restart the bot.";
         }
@@ -131,13 +131,13 @@ void Bot::openEndpoint() {
 
     ChatUDP->SetLocalPort(static_cast<std::uint16_t>(m_seams.settings.portValue()));
     ChatUDP->Open();
-    if (ChatUDP->Handle() == -1) {
+    if (ChatUDP->handle() == -1) {
         // Not in the endpoint's silence: an operator whose bot hears nothing must learn why.
         m_seams.report.report(
-            startup_notes::listenFailure(ChatUDP->LocalPort(), ChatUDP->OpenError()));
+            startup_notes::listenFailure(ChatUDP->LocalPort(), ChatUDP->openError()));
     } else {
         m_seams.log << startup_notes::listening(
-                           startup_notes::boundPort(ChatUDP->Handle(), ChatUDP->LocalPort()),
+                           startup_notes::boundPort(ChatUDP->handle(), ChatUDP->LocalPort()),
                            QDir::currentPath().toStdString())
                     << std::endl;
     }

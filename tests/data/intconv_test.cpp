@@ -70,11 +70,11 @@ TEST(StrToInt, FollowsEveryRuleOfTheIntegerConversion) {
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + ": '" + row.text + "'");
         if (row.want) {
-            EXPECT_EQ(StrToInt(row.text), *row.want);
+            EXPECT_EQ(strToInt(row.text), *row.want);
             continue;
         }
         try {
-            const std::int32_t got = StrToInt(row.text);
+            const std::int32_t got = strToInt(row.text);
             ADD_FAILURE() << "converted to " << got;
         } catch (const ConversionError& e) {
             EXPECT_EQ(std::string(e.what()), "'" + row.text + "' is not a valid integer value");
@@ -96,7 +96,7 @@ TEST(IntToStr, PlainDecimalWithMinusForNegatives) {
         {std::int64_t{kMax} + 1, "2147483648"},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(IntToStr(row.n), row.want);
+        EXPECT_EQ(intToStr(row.n), row.want);
     }
 }
 

@@ -289,7 +289,7 @@ TEST(LineListChanges, AnyMixOfChangesReadsAsThePlainPieces) {
                     std::vector<std::uint32_t> order(count);
                     std::iota(order.begin(), order.end(), 0u);
                     std::shuffle(order.begin(), order.end(), rng);
-                    list.Reorder(order);
+                    list.reorder(order);
                     std::vector<std::string> moved = pieces;
                     for (std::size_t i = 0; i < count; ++i) {
                         moved[i] = pieces[order[i]];
@@ -328,10 +328,10 @@ TEST(LineListReorder, MovesTheCountedLinesAndKeepsTheFinalBreak) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         LineList list(row.before);
-        const auto revision = list.Revision();
-        list.Reorder(row.order);
+        const auto revision = list.revision();
+        list.reorder(row.order);
         EXPECT_EQ(list.Text(), row.after);
-        EXPECT_NE(list.Revision(), revision);
+        EXPECT_NE(list.revision(), revision);
     }
 }
 
@@ -396,9 +396,9 @@ TEST(LineListRevision, ChangesWithEveryChange) {
         SCOPED_TRACE(row.name);
         LineList list("a\r\n");
         list.Put(0, "a");
-        const auto before = list.Revision();
+        const auto before = list.revision();
         row.change(list);
-        EXPECT_NE(list.Revision(), before);
+        EXPECT_NE(list.revision(), before);
     }
 }
 
@@ -406,7 +406,7 @@ TEST(LineListRevision, AMovedFromListIsAnEmptyListThatHasChanged) {
     for (const bool byAssignment : {false, true}) {
         SCOPED_TRACE(byAssignment ? "move assignment" : "move construction");
         LineList source("a\r\nb");
-        const auto before = source.Revision();
+        const auto before = source.revision();
         LineList target("t");
         if (byAssignment) {
             target = std::move(source);
@@ -418,23 +418,23 @@ TEST(LineListRevision, AMovedFromListIsAnEmptyListThatHasChanged) {
         EXPECT_EQ(source.Text(), "");  // NOLINT(bugprone-use-after-move): the state is defined
         EXPECT_EQ(source.Count(), 0u);
         EXPECT_EQ(source.Get(0), "");
-        EXPECT_NE(source.Revision(), before);
+        EXPECT_NE(source.revision(), before);
     }
 }
 
 TEST_F(LineListFiles, RevisionChangesWithLoadButNotWithReadsOrSave) {
     writeFile("f.txt", "a\r\n");
     LineList list;
-    auto before = list.Revision();
+    auto before = list.revision();
     list.Load("f.txt");
-    EXPECT_NE(list.Revision(), before);
+    EXPECT_NE(list.revision(), before);
 
-    before = list.Revision();
+    before = list.revision();
     (void)list.Count();
     (void)list.Get(0);
     (void)list.Text();
     list.Save("g.txt");
-    EXPECT_EQ(list.Revision(), before);
+    EXPECT_EQ(list.revision(), before);
 }
 
 // Files larger than one read, and a pipe, which has no size to read into at once.
@@ -563,10 +563,10 @@ TEST_F(LineListFiles, LoadFailuresNameTheFullPathAndTheSystemError) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         LineList list("kept\r\n");
-        const auto revision = list.Revision();
+        const auto revision = list.revision();
         EXPECT_EQ(failureOf([&] { list.Load(row.file); }), row.message);
         EXPECT_EQ(list.Text(), "kept\r\n");
-        EXPECT_EQ(list.Revision(), revision);
+        EXPECT_EQ(list.revision(), revision);
     }
 }
 
@@ -787,8 +787,8 @@ TEST_F(LineListFiles, AFileReadShortIsNeverSavedOver) {
     fs::create_symlink("f.txt", "link.txt");
     LineList list;
     list.Load("f.txt");
-    ASSERT_EQ(list.ShortAt(), 6u);
-    EXPECT_EQ(list.ShortFile(), (m_dir / "f.txt").string());
+    ASSERT_EQ(list.shortAt(), 6u);
+    EXPECT_EQ(list.shortFile(), (m_dir / "f.txt").string());
     list.Add("x");
     const LineList copy = list;
     const std::string names[] = {"f.txt", "link.txt", "./f.txt", (m_dir / "f.txt").string()};
@@ -807,7 +807,7 @@ TEST_F(LineListFiles, AFileReadShortIsNeverSavedOver) {
 
     writeFile("g.txt", "whole\r\n");
     list.Load("g.txt");
-    EXPECT_EQ(list.ShortAt(), std::nullopt);
+    EXPECT_EQ(list.shortAt(), std::nullopt);
     list.Save("f.txt");
     EXPECT_EQ(readFile("f.txt"), "whole\r\n") << "the list no longer holds the short file";
 }

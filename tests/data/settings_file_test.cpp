@@ -161,7 +161,7 @@ std::string storedSomeFields() {
 
 TEST(StoreSettings, WritesTheFourteenLinesOverAFullList) {
     LineList list(allLines("Kanal=old", "Port=1", "ZapretKusok=true", "!Sled=true") + "extra\r\n");
-    StoreSettings(someFields(), list);
+    storeSettings(someFields(), list);
     EXPECT_EQ(list.Text(), storedSomeFields() + "extra\r\n");
 }
 
@@ -186,7 +186,7 @@ TEST(StoreSettings, ChoicesBecomeTrueOrFalseLines) {
         f.setPowerPoints(row.power);
         f.setPieces(row.pieces);
         LineList list(allLines("Kanal=x", "Port=1", "ZapretKusok=true", "!Sled=true"));
-        StoreSettings(f, list);
+        storeSettings(f, list);
         EXPECT_EQ(list.Get(4), row.wantPoints);
         EXPECT_EQ(list.Get(6), row.wantPieces);
     }
@@ -216,7 +216,7 @@ TEST(StoreSettings, NeverAddsLines) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         LineList list(row.before);
-        StoreSettings(someFields(), list);
+        storeSettings(someFields(), list);
         EXPECT_EQ(list.Text(), row.want);
     }
 }
@@ -227,7 +227,7 @@ TEST(SettingsFile, StoredFieldsApplyBackToTheSameFields) {
     stored.setPieces(Pieces::Forbidden);
     stored.setAdminsOnly(AdminFlag::Sled, true);
     LineList list(allLines("a", "b", "c", "d"));
-    StoreSettings(stored, list);
+    storeSettings(stored, list);
 
     PlainSettings applied;
     ApplySettings(list, applied);

@@ -52,7 +52,7 @@ protected:
     }
 
     std::string message(const std::string& nick, const std::string& text) {
-        return ChannelMessagePacket({cp(nick), "10.0.0.7", channel, cp(text)});
+        return channelMessagePacket({cp(nick), "10.0.0.7", channel, cp(text)});
     }
     std::string say(const std::string& text) { return ChannelPacket(channel, cp(text)); }
 

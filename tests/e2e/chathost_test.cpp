@@ -107,7 +107,7 @@ protected:
             cp("Игра \"Буквомес\" v2.3. Разработчики ZUR и Mirtel. "
                "Автор идеи tovrik48");
         probe.sendTo(botPort,
-                     ChannelMessagePacket({"probe", "10.0.0.9", cp("слова"), cp("!авторы")}));
+                     channelMessagePacket({"probe", "10.0.0.9", cp("слова"), cp("!авторы")}));
         const auto answer = probe.receive(10s);
         ASSERT_TRUE(answer && answer->bytes == ChannelPacket(cp("слова"), credits))
             << "the bot never answered: " << bot.errors();
@@ -138,7 +138,7 @@ std::string findGuess(const std::string& word) {
         std::string candidate = slova.Get(i);
         candidate = candidate.substr(1, candidate.size() - 2);
         if (candidate.size() >= 3 && FitsLetters(word, candidate) &&
-            !text::contains(word, candidate) && dictionary.Contains(candidate)) {
+            !text::contains(word, candidate) && dictionary.contains(candidate)) {
             return candidate;
         }
     }

@@ -26,12 +26,12 @@ TEST(Dictionary, FindsSpacedWordsIgnoringCaseAndFollowsEdits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
-        EXPECT_EQ(dict.Contains(cp(c.word)), c.found);
+        EXPECT_EQ(dict.contains(cp(c.word)), c.found);
     }
     list.Add(cp(" кот "));
-    EXPECT_TRUE(dict.Contains(cp("кот")));
+    EXPECT_TRUE(dict.contains(cp("кот")));
     list.SetText("");
-    EXPECT_FALSE(dict.Contains(cp("кино")));
+    EXPECT_FALSE(dict.contains(cp("кино")));
 }
 
 // The index must agree with the plain definition on any text: words met twice, words that
@@ -83,7 +83,7 @@ TEST(Dictionary, AgreesWithASearchOfTheText) {
         const Dictionary dict(list);
         const std::string upper = text::upper(list.Text());
         for (const std::string& w : t.asked) {
-            ASSERT_EQ(dict.Contains(w), text::contains(upper, " " + text::upper(w) + " "))
+            ASSERT_EQ(dict.contains(w), text::contains(upper, " " + text::upper(w) + " "))
                 << "\"" << w << "\"";
         }
     }

@@ -30,7 +30,7 @@ GameTest::~GameTest() {
 
 void GameTest::post(const std::string& nick, const std::string& text, const std::string& chan,
                     const std::string& address) {
-    datagram(ChannelMessagePacket({nick, address, chan, text}));
+    datagram(channelMessagePacket({nick, address, chan, text}));
 }
 
 std::string GameTest::savedScores() const {

@@ -33,9 +33,9 @@ TEST(Power, DoublesAndHoldsAtTheLimit) {
     EXPECT_EQ(Power(2, 31), INT_MAX);
     EXPECT_EQ(Power(2, 37), INT_MAX) << "a 40-letter word";
     EXPECT_EQ(Power(-1, 3), -1);
-    EXPECT_EQ(PointsFor(3, true), 1);
-    EXPECT_EQ(PointsFor(6, true), 8);
-    EXPECT_EQ(PointsFor(6, false), 6);
+    EXPECT_EQ(pointsFor(3, true), 1);
+    EXPECT_EQ(pointsFor(6, true), 8);
+    EXPECT_EQ(pointsFor(6, false), 6);
 }
 
 class GuessTest : public GameTest {

@@ -25,7 +25,7 @@ TEST_F(IntakeTest, FirstDatagramOfAnyTypeFixesThePeer) {
     EXPECT_EQ(link.host, "127.0.0.5");
     EXPECT_EQ(link.port, 4001);
 
-    const std::string credits = ChannelMessagePacket({"a", "1.2.3.4", channel, cp("!авторы")});
+    const std::string credits = channelMessagePacket({"a", "1.2.3.4", channel, cp("!авторы")});
     datagram(credits, "127.0.0.6", 4001);
     datagram(credits, "127.0.0.5", 4002);
     EXPECT_TRUE(sent().empty());

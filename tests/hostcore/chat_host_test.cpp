@@ -92,7 +92,7 @@ TEST_F(ChatHostTest, APlayersLineReachesTheBotFoldedWithItsOwnAddress) {
             continue;
         }
         ASSERT_EQ(f.bot.size(), 1u);
-        EXPECT_EQ(f.bot[0], ChannelMessagePacket(*c.want)) << "a packet every reading gets right";
+        EXPECT_EQ(f.bot[0], channelMessagePacket(*c.want)) << "a packet every reading gets right";
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(ChatHostTest, EchoesEverySayPacketWholeAndAtOnce) {
     const std::string text = cp("Следующее слово: [url]кот[/url]\r\n") + std::string(30, 'x');
     host->botDatagram(ChannelPacket(cp("слова"), text), 0ms);
     ASSERT_EQ(f.bot.size(), 1u);
-    EXPECT_EQ(f.bot[0], ChannelMessagePacket({"Bukvomes", "10.0.0.1", cp("слова"), text}));
+    EXPECT_EQ(f.bot[0], channelMessagePacket({"Bukvomes", "10.0.0.1", cp("слова"), text}));
     EXPECT_TRUE(f.wire.empty());
     host->botDatagram(TypedPacket(cp("слова"), cp("тема"), kTopicType), 0ms);
     host->botDatagram(TypedPacket(cp("слова"), "", kTopicType), 0ms);

@@ -99,7 +99,7 @@ TEST(BotPackets, ReadsTheBotsPostsAndEchoesThemWhole) {
     EXPECT_FALSE(decodeBotPost(ChannelPacket("c", "t") + "x"));
     EXPECT_FALSE(decodeBotPost(TypedPacket("c", "t", 51)));
     const BotPost say{BotPost::Kind::Say, cp("слова"), cp("Следующее слово: [url]кот[/url]")};
-    EXPECT_EQ(ExtractChatMessage(echoPacket(say, "Bukvomes", "10.0.0.1")),
+    EXPECT_EQ(extractChatMessage(echoPacket(say, "Bukvomes", "10.0.0.1")),
               (ChatMessage{"Bukvomes", "10.0.0.1", say.channel, say.text}));
     EXPECT_TRUE(announcesWord(say.text));
     EXPECT_FALSE(announcesWord(cp("[/url] [url]")));

@@ -165,7 +165,7 @@ TEST_F(DesktopInstall, TheEntryStartsTheBotInTheUsersOwnFolder) {
         ASSERT_NE(errors.find(listening), std::string::npos) << errors;
 
         LoopbackSocket host;
-        host.sendTo(port, ChannelMessagePacket({"probe", "10.0.0.9", cp("слова"), cp("!авторы")}));
+        host.sendTo(port, channelMessagePacket({"probe", "10.0.0.9", cp("слова"), cp("!авторы")}));
         const auto answer = host.receive(10s);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->bytes,

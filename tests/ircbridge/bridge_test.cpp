@@ -101,14 +101,14 @@ TEST_F(BridgeTest, ChannelLinesReachTheBotAsChannelMessages) {
         1s);
     ASSERT_EQ(io.bot.size(), 3u);
     const std::string address = hostcore::userAddress("~wa@127.0.0.7", "10.0.0.1");
-    EXPECT_EQ(ExtractChatMessage(io.bot[0]),
+    EXPECT_EQ(extractChatMessage(io.bot[0]),
               (ChatMessage{"wa", address, cp("слова"), cp("!старт")}));
-    const ChatMessage second = ExtractChatMessage(io.bot[1]);
+    const ChatMessage second = extractChatMessage(io.bot[1]);
     EXPECT_EQ(second.Nick, cp("Длинноеимяигрокакотороенепом"));
     EXPECT_EQ(second.Text, cp("кот ?"));
     // The bot starts its answer with the nick: a 0x01 there would make it a CTCP to everyone.
-    EXPECT_EQ(ExtractChatMessage(io.bot[2]).Nick, "?ACTION");
-    EXPECT_EQ(ExtractChatMessage(io.bot[2]).Text, cp("елка"));
+    EXPECT_EQ(extractChatMessage(io.bot[2]).Nick, "?ACTION");
+    EXPECT_EQ(extractChatMessage(io.bot[2]).Text, cp("елка"));
 }
 
 TEST_F(BridgeTest, ExactTextKeepsThePlayersLetters) {
@@ -119,7 +119,7 @@ TEST_F(BridgeTest, ExactTextKeepsThePlayersLetters) {
     join(0ms);
     bridge->ircLine(":wa!~wa@h PRIVMSG #слова :\x02Ёлка\x02", 1s);
     ASSERT_EQ(io.bot.size(), 1u);
-    EXPECT_EQ(ExtractChatMessage(io.bot[0]).Text, cp("Ёлка"));
+    EXPECT_EQ(extractChatMessage(io.bot[0]).Text, cp("Ёлка"));
 }
 
 // A line without a sender would reach the bot with an empty nick, and the bot would act on it.
@@ -159,7 +159,7 @@ TEST_F(BridgeTest, MergesWaitingPostsAndSendsTheWordFirst) {
                                                  "PRIVMSG #слова :p0" + kSep + "p1" + kSep + "p2" +
                                                      kSep + "p3" + kSep + "p4" + kSep + "p5"}));
     ASSERT_EQ(io.bot.size(), 12u);
-    EXPECT_EQ(ExtractChatMessage(io.bot[11]).Text, cp("Следующее слово: [url]кот[/url]"))
+    EXPECT_EQ(extractChatMessage(io.bot[11]).Text, cp("Следующее слово: [url]кот[/url]"))
         << "the echo is the bot's text byte for byte";
 }
 

@@ -97,22 +97,22 @@ TEST(Builders, SayAndTopicPacketsAreTypeLengthAndBytes) {
 }
 
 TEST(Builders, ReadTypedPacketIsTheInverseAndRefusesWhatItsLengthsDoNotDescribe) {
-    EXPECT_EQ(ReadTypedPacket(TypedPacket(kSlova, kKot, 61)),
+    EXPECT_EQ(readTypedPacket(TypedPacket(kSlova, kKot, 61)),
               (TypedMessage{61, std::string(kSlova), std::string(kKot)}));
-    EXPECT_EQ(ReadTypedPacket(ChannelPacket("", "")), (TypedMessage{50, "", ""}));
+    EXPECT_EQ(readTypedPacket(ChannelPacket("", "")), (TypedMessage{50, "", ""}));
     const std::string good = ChannelPacket(kSlova, kKot);
     for (const std::string& bad :
          {good.substr(0, 11), good + "x", good.substr(0, good.size() - 1),
           PackInt(50) + PackInt(-1) + PackInt(0), PackInt(50) + PackInt(100) + PackInt(0)}) {
         SCOPED_TRACE(bad.size());
-        EXPECT_EQ(ReadTypedPacket(bad), std::nullopt);
+        EXPECT_EQ(readTypedPacket(bad), std::nullopt);
     }
 }
 
 TEST(Builders, ChannelMessagePacketHasTheChatHostsLayout) {
     const std::string want = bytes({5, 0, 0, 0, 4, 0, 0, 0}) + kPetya + bytes({8, 0, 0, 0}) +
                              "10.0.0.7" + bytes({5, 0, 0, 0}) + kSlova + bytes({3, 0, 0, 0}) + kKot;
-    EXPECT_EQ(ChannelMessagePacket(kExample), want);
+    EXPECT_EQ(channelMessagePacket(kExample), want);
 }
 
 TEST(Printer, ShowsEveryByteReadably) {
@@ -138,7 +138,7 @@ std::vector<ExtractionRow> extractionRows() {
     // Well formed: the lengths describe the datagram, so the extraction gives what was sent;
     // the scan gives what the chat host's fixed windows make of it.
     const auto sent = [&rows](std::string name, const ChatMessage& m, const ChatMessage& scan) {
-        rows.push_back({std::move(name), ChannelMessagePacket(m), scan, m});
+        rows.push_back({std::move(name), channelMessagePacket(m), scan, m});
     };
     sent("Petya example", kExample, kExample);
     sent("empty nick", {"", "10.0.0.7", kSlova, kKot}, {"", "10.0.0.7", kSlova, kKot});
@@ -166,7 +166,7 @@ std::vector<ExtractionRow> extractionRows() {
     for (const std::size_t length : {35u, 40u}) {
         const ChatMessage m{filler(length), "10.0.0.7", kSlova, kKot};
         sent(std::to_string(length) + "-byte nick", m,
-             {"", "", "", ChannelMessagePacket(m).substr(20)});
+             {"", "", "", channelMessagePacket(m).substr(20)});
     }
     sent("all fields empty", {}, {});
     sent("zero byte inside the nick", {std::string("a\0b", 3), "1.2.3.4", "ch", "t"},
@@ -176,7 +176,7 @@ std::vector<ExtractionRow> extractionRows() {
     const auto scanned = [&rows](std::string name, std::string datagram, const ChatMessage& scan) {
         rows.push_back({std::move(name), std::move(datagram), scan, scan});
     };
-    const std::string example = ChannelMessagePacket(kExample);
+    const std::string example = channelMessagePacket(kExample);
     scanned("trailing bytes", example + "XY", {kPetya, "10.0.0.7", kSlova, kKot + "XY"});
     scanned("cut short", example.substr(0, example.size() - 1),
             {kPetya, "10.0.0.7", kSlova, kKot.substr(0, 2)});
@@ -186,7 +186,7 @@ std::vector<ExtractionRow> extractionRows() {
             {kPetya, "10.0.0.7", "", bytes({0xE0, 0xFF, 0xFF, 0xFF, 0xFF}) + kKot});
     {
         const std::string text = filler(300);
-        const std::string datagram = ChannelMessagePacket({kPetya, "10.0.0.7", kSlova, text});
+        const std::string datagram = channelMessagePacket({kPetya, "10.0.0.7", kSlova, text});
         scanned("300-byte text with a length one too long", withField(datagram, 33, 301),
                 {kPetya, "10.0.0.7", kSlova + "\x2D", text.substr(1)});
     }
@@ -199,8 +199,8 @@ std::vector<ExtractionRow> extractionRows() {
 TEST(TypeFiveExtraction, ScanAndLengthsAgreeWithTheLayout) {
     for (const auto& row : extractionRows()) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(ScanChatMessage(row.datagram), row.scan);
-        EXPECT_EQ(ExtractChatMessage(row.datagram), row.extract);
+        EXPECT_EQ(scanChatMessage(row.datagram), row.scan);
+        EXPECT_EQ(extractChatMessage(row.datagram), row.extract);
     }
 }
 

@@ -47,12 +47,12 @@ TEST(UdpNotification, EachEventDoesItsOwnThing) {
         udp.OnError = [&](TUDP&, int code) { errors.push_back(code); };
 
         errno = row.lastError;
-        EXPECT_EQ(udp.Window().send(row.message), 0);
+        EXPECT_EQ(udp.window().send(row.message), 0);
         EXPECT_EQ(udp.Connected(), row.wantConnected);
         EXPECT_EQ(ready, row.wantReady);
         EXPECT_EQ(closed, row.wantClose);
         EXPECT_EQ(errors, row.wantErrors);
-        EXPECT_NE(udp.Handle(), -1);
+        EXPECT_NE(udp.handle(), -1);
     }
 }
 
@@ -63,10 +63,10 @@ TEST(UdpNotification, UnassignedEventsAreNotRaised) {
     udp.Open();
     ASSERT_TRUE(waitUntil([&] { return udp.Connected(); }));
     errno = EIO;
-    udp.Window().send({kSocketMessage, 0, 32, EIO});
-    udp.Window().send({kSocketMessage, 0, 32, 0});
-    udp.Window().send({kSocketMessage, 0, 2, 0});
-    udp.Window().send({kSocketMessage, 0, 1, 0});
+    udp.window().send({kSocketMessage, 0, 32, EIO});
+    udp.window().send({kSocketMessage, 0, 32, 0});
+    udp.window().send({kSocketMessage, 0, 2, 0});
+    udp.window().send({kSocketMessage, 0, 1, 0});
     EXPECT_TRUE(report.messages.empty());
     EXPECT_TRUE(udp.Connected());
 }
@@ -82,7 +82,7 @@ TEST(UdpNotification, ReadableWithNothingWaitingReportsTheReceiveError) {
     udp.OnDataReceived = [&](TUDP&, const std::string&, const std::string&, int) { ++received; };
     udp.Open();
     ASSERT_TRUE(waitUntil([&] { return udp.Connected(); }));
-    udp.Window().send({kSocketMessage, udp.Handle(), 1, 0});
+    udp.window().send({kSocketMessage, udp.handle(), 1, 0});
     EXPECT_EQ(errors, std::vector<int>{EAGAIN});
     EXPECT_EQ(received, 0);
 }

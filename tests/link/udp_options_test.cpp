@@ -46,8 +46,8 @@ TEST(SockOptions, WithoutASocketReadFixedValuesAndIgnoreWrites) {
         TSockOptions& options;
     };
     const Row rows[] = {
-        {"never opened", never.SockOptions()},
-        {"closed", closed.SockOptions()},
+        {"never opened", never.sockOptions()},
+        {"closed", closed.sockOptions()},
         {"no owner", ownerless},
     };
     for (const Row& row : rows) {
@@ -63,8 +63,8 @@ TEST(SockOptions, ActOnTheOpenSocket) {
     RecordingReport report;
     TUDP udp(library, report);
     udp.Open();
-    ASSERT_NE(udp.Handle(), -1);
-    TSockOptions& options = udp.SockOptions();
+    ASSERT_NE(udp.handle(), -1);
+    TSockOptions& options = udp.sockOptions();
 
     EXPECT_EQ(options.Broadcast(), 0);
     EXPECT_EQ(options.Route(), -1);

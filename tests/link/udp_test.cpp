@@ -31,9 +31,9 @@ protected:
     /// at the peer.
     void openConnected(TUDP& endpoint) {
         endpoint.Open();
-        ASSERT_NE(endpoint.Handle(), -1) << "open failed with errno " << endpoint.OpenError();
+        ASSERT_NE(endpoint.handle(), -1) << "open failed with errno " << endpoint.openError();
         ASSERT_TRUE(waitUntil([&] { return endpoint.Connected(); }));
-        endpoint.SetRemote("127.0.0.1", peer.port());
+        endpoint.setRemote("127.0.0.1", peer.port());
     }
 
     void recordData() {
@@ -46,7 +46,7 @@ protected:
         endpoint.OnError = [this](TUDP&, int code) { errors.push_back(code); };
     }
 
-    std::uint16_t port() const { return boundPort(udp.Handle()); }
+    std::uint16_t port() const { return boundPort(udp.handle()); }
 
     platform::SocketLibrary library;
     RecordingReport report;
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(UdpEndpoint, StartsClosedWithDefaults) {
     EXPECT_FALSE(udp.Connected());
-    EXPECT_EQ(udp.Handle(), -1);
+    EXPECT_EQ(udp.handle(), -1);
     EXPECT_EQ(udp.LocalPort(), 0);
     EXPECT_EQ(udp.RemotePort(), 0);
     EXPECT_EQ(udp.RemoteHost(), "127.0.0.1");
@@ -67,7 +67,7 @@ TEST_F(UdpEndpoint, StartsClosedWithDefaults) {
 // The first sends must wait for the socket to say it can send; until then nothing goes out.
 TEST_F(UdpEndpoint, SendsNothingBeforeTheWritableNotification) {
     udp.Open();
-    udp.SetRemote("127.0.0.1", peer.port());
+    udp.setRemote("127.0.0.1", peer.port());
     EXPECT_EQ(udp.SendText("early"), 0);
     ASSERT_TRUE(waitUntil([&] { return udp.Connected(); }));
     EXPECT_FALSE(peer.tryReceive().has_value());
@@ -254,7 +254,7 @@ TEST_F(UdpEndpoint, AHandlerThatClosesTheSocketEndsItsTurn) {
     ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
     drainEvents();
     EXPECT_EQ(received.size(), 1u);
-    EXPECT_EQ(udp.Handle(), -1);
+    EXPECT_EQ(udp.handle(), -1);
 
     recordData();
     openConnected(udp);
@@ -271,7 +271,7 @@ TEST_F(UdpEndpoint, OpenWhileConnectedClosesReleasesOnceAndOpensAnew) {
     EXPECT_EQ(library.releases(), 1);
     EXPECT_EQ(library.startups(), 2);
     EXPECT_EQ(library.outstanding(), 1);
-    EXPECT_NE(udp.Handle(), -1);
+    EXPECT_NE(udp.handle(), -1);
     EXPECT_FALSE(udp.Connected());
     ASSERT_TRUE(waitUntil([&] { return udp.Connected(); }));
     ASSERT_TRUE(peer.sendTo(port(), "again"));
@@ -282,7 +282,7 @@ TEST_F(UdpEndpoint, OpenWhileConnectedClosesReleasesOnceAndOpensAnew) {
 TEST_F(UdpEndpoint, CloseReleasesTheLibraryOnEveryCall) {
     openConnected(udp);
     udp.Close();
-    EXPECT_EQ(udp.Handle(), -1);
+    EXPECT_EQ(udp.handle(), -1);
     EXPECT_FALSE(udp.Connected());
     udp.Close();
     EXPECT_EQ(library.releases(), 2);
@@ -301,7 +301,7 @@ TEST_F(UdpEndpoint, DestroyClosesASocketStillWaitingToSend) {
     {
         TUDP waiting(library, report);
         waiting.Open();
-        handle = waiting.Handle();
+        handle = waiting.handle();
         ASSERT_NE(handle, -1);
         ASSERT_FALSE(waiting.Connected());
     }
@@ -315,27 +315,27 @@ TEST_F(UdpEndpoint, TheLogOffQueryClosesTheSocketForGood) {
     recordData();
     openConnected(udp);
     const std::uint16_t oldPort = port();
-    EXPECT_TRUE(udp.Window().queryEndSession());
-    EXPECT_EQ(udp.Handle(), -1);
+    EXPECT_TRUE(udp.window().queryEndSession());
+    EXPECT_EQ(udp.handle(), -1);
     EXPECT_FALSE(udp.Connected());
     EXPECT_EQ(library.outstanding(), 0);
 
     ASSERT_TRUE(peer.sendTo(oldPort, "too late"));
     drainEvents();
     EXPECT_TRUE(received.empty());
-    EXPECT_EQ(udp.Handle(), -1);
+    EXPECT_EQ(udp.handle(), -1);
     EXPECT_EQ(udp.SendText("x"), 0);
 }
 
 TEST_F(UdpEndpoint, ATakenPortLeavesNoSocketAndTheError) {
     TUDP holder(library, report);
     holder.Open();
-    ASSERT_NE(holder.Handle(), -1);
+    ASSERT_NE(holder.handle(), -1);
     recordErrors(udp);
-    udp.SetLocalPort(boundPort(holder.Handle()));
+    udp.SetLocalPort(boundPort(holder.handle()));
     udp.Open();
-    EXPECT_EQ(udp.Handle(), -1);
-    EXPECT_EQ(udp.OpenError(), EADDRINUSE);
+    EXPECT_EQ(udp.handle(), -1);
+    EXPECT_EQ(udp.openError(), EADDRINUSE);
     EXPECT_EQ(errors, std::vector<int>{EADDRINUSE});
     EXPECT_EQ(library.outstanding(), 1);  // the holder's
     drainEvents();
@@ -346,13 +346,13 @@ TEST_F(UdpEndpoint, ATakenPortLeavesNoSocketAndTheError) {
 TEST_F(UdpEndpoint, ASuccessfulOpenClearsTheOpenError) {
     TUDP holder(library, report);
     holder.Open();
-    udp.SetLocalPort(boundPort(holder.Handle()));
+    udp.SetLocalPort(boundPort(holder.handle()));
     udp.Open();
-    ASSERT_NE(udp.OpenError(), 0);
+    ASSERT_NE(udp.openError(), 0);
     udp.SetLocalPort(0);
     udp.Open();
-    EXPECT_EQ(udp.OpenError(), 0);
-    EXPECT_NE(udp.Handle(), -1);
+    EXPECT_EQ(udp.openError(), 0);
+    EXPECT_NE(udp.handle(), -1);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ std::ostream& operator<<(std::ostream& os, const Sent& s) {
 }
 
 Sent decodeSent(const std::string& p) {
-    const auto packet = ReadTypedPacket(p);
+    const auto packet = readTypedPacket(p);
     if (!packet) {
         throw std::runtime_error("the game sent a malformed packet of " + std::to_string(p.size()) +
                                  " bytes");

@@ -36,7 +36,7 @@ public:
 
     std::string RemoteHost() const override { return host; }
     std::uint16_t RemotePort() const override { return port; }
-    void SetRemote(const std::string& h, std::uint16_t p) override {
+    void setRemote(const std::string& h, std::uint16_t p) override {
         host = h;
         port = p;
     }

@@ -156,13 +156,13 @@ TEST(ChathostProgram, SendsTypedLinesShowsTheBotsPostAndEchoesIt) {
 
     const auto said = bot.receive();
     ASSERT_TRUE(said);
-    EXPECT_EQ(ExtractChatMessage(*said),
+    EXPECT_EQ(extractChatMessage(*said),
               (ChatMessage{cp("Петя"), "10.0.0.2", cp("слова"), cp("кот")}));
 
     bot.answer(ChannelPacket(cp("слова"), cp("Петя, верно! +1")));
     const auto echo = bot.receive();
     ASSERT_TRUE(echo);
-    EXPECT_EQ(ExtractChatMessage(*echo),
+    EXPECT_EQ(extractChatMessage(*echo),
               (ChatMessage{cp("Буквомес"), "10.0.0.1", cp("слова"), cp("Петя, верно! +1")}));
     bot.answer(TypedPacket(cp("слова"), cp("Текущее слово: кот"), kTopicType));
 
@@ -206,7 +206,7 @@ TEST(ChathostProgram, RefusesUnencodableTextButSendsTheRest) {
     host.type("日本\nкот\n");
     const auto said = bot.receive();
     ASSERT_TRUE(said);
-    EXPECT_EQ(ExtractChatMessage(*said).Text, cp("кот"));
+    EXPECT_EQ(extractChatMessage(*said).Text, cp("кот"));
     bot.answer(ChannelPacket(cp("слова"), cp("ответ")));
     host.closeInput();
     EXPECT_EQ(host.waitForExit(), 1);

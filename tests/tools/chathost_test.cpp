@@ -160,8 +160,8 @@ TEST_F(SessionTest, TypedLinesBecomeChannelMessagesFromTheCurrentSpeaker) {
     auto out = s.onInputLine("кот\r");  // a CR LF line end from a Windows file
     ASSERT_EQ(out.packets.size(), 1u);
     EXPECT_EQ(out.packets[0],
-              ChannelMessagePacket({cp("Петя"), "10.0.0.7", cp("слова"), cp("кот")}));
-    EXPECT_EQ(ExtractChatMessage(out.packets[0]),
+              channelMessagePacket({cp("Петя"), "10.0.0.7", cp("слова"), cp("кот")}));
+    EXPECT_EQ(extractChatMessage(out.packets[0]),
               (ChatMessage{cp("Петя"), "10.0.0.7", cp("слова"), cp("кот")}));
 
     EXPECT_TRUE(s.onInputLine("/nick Вася").packets.empty());
@@ -170,7 +170,7 @@ TEST_F(SessionTest, TypedLinesBecomeChannelMessagesFromTheCurrentSpeaker) {
     EXPECT_EQ(s.channel(), "игра");
     out = s.onInputLine("!старт");
     ASSERT_EQ(out.packets.size(), 1u);
-    EXPECT_EQ(ExtractChatMessage(out.packets[0]),
+    EXPECT_EQ(extractChatMessage(out.packets[0]),
               (ChatMessage{cp("Вася"), "10.0.0.7", cp("игра"), cp("!старт")}));
 }
 
@@ -183,8 +183,8 @@ TEST_F(SessionTest, TypedTextIsFoldedUnlessExactTextIsAsked) {
         Session s(o);
         const auto out = s.onInputLine("Ёлка");
         ASSERT_EQ(out.packets.size(), 1u);
-        EXPECT_EQ(ExtractChatMessage(out.packets[0]).Text, exact ? cp("Ёлка") : cp("елка"));
-        EXPECT_EQ(ExtractChatMessage(out.packets[0]).Nick, cp("Петя")) << "the nick as typed";
+        EXPECT_EQ(extractChatMessage(out.packets[0]).Text, exact ? cp("Ёлка") : cp("елка"));
+        EXPECT_EQ(extractChatMessage(out.packets[0]).Nick, cp("Петя")) << "the nick as typed";
     }
 }
 
@@ -219,7 +219,7 @@ TEST_F(SessionTest, BotLinesAreShownAndEchoedFromTheBotTopicsOnlyShown) {
     EXPECT_EQ(out.lines, std::vector<std::string>{"[t] слова: Следующее слово: [url]кот[/url]"});
     ASSERT_EQ(out.packets.size(), 1u);
     EXPECT_EQ(
-        ExtractChatMessage(out.packets[0]),
+        extractChatMessage(out.packets[0]),
         (ChatMessage{cp("Бот"), "10.0.0.1", cp("слова"), cp("Следующее слово: [url]кот[/url]")}));
 
     out = s.onDatagram(TypedPacket(cp("слова"), cp("Текущее слово: кот"), kTopicType), "t");

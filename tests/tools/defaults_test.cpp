@@ -98,7 +98,7 @@ TEST(ShippedDictionary, HoldsTheEverydayNounsAndNoNumeral) {
         EXPECT_GE(words.size(), row.atLeast);
         std::string wrong;
         for (const std::string& word : words) {
-            if (search.Contains(word) != row.held) {
+            if (search.contains(word) != row.held) {
                 wrong += encoding::toUtf8(word) + " ";
             }
         }
@@ -122,7 +122,7 @@ TEST(ShippedWordList, GivesDictionaryWordsOnNoExcludedList) {
     std::string onAList;
     for (std::size_t i = 0; i < spisok.Count(); ++i) {
         const std::string word = spisok.Get(i);
-        if (!search.Contains(word)) {
+        if (!search.contains(word)) {
             notInDictionary += encoding::toUtf8(word) + " ";
         }
         if (excluded.contains(word)) {
@@ -211,8 +211,8 @@ TEST(ShippedWordList, EveryWordHasThirtyFindableSubWords) {
         }
         ASSERT_GE(found.size(), 30u);
         if (i < 20) {  // the game's own search agrees on a few
-            EXPECT_TRUE(search.Contains(found.front()));
-            EXPECT_TRUE(search.Contains(found.back()));
+            EXPECT_TRUE(search.contains(found.front()));
+            EXPECT_TRUE(search.contains(found.back()));
         }
     }
 }

@@ -39,9 +39,9 @@ TEST(BotWithoutAWindow, TakesItsSettingsFromTheFileAndPlays) {
     EXPECT_TRUE(b.settings.adminsOnly(AdminFlag::Start));
 
     LoopbackSocket host;
-    const std::uint16_t port = boundPort(b.bot.endpoint()->Handle());
+    const std::uint16_t port = boundPort(b.bot.endpoint()->handle());
     ASSERT_TRUE(
-        host.sendTo(port, ChannelMessagePacket({"Nick", "10.0.0.7", cp("игра"), cp("!авторы")})));
+        host.sendTo(port, channelMessagePacket({"Nick", "10.0.0.7", cp("игра"), cp("!авторы")})));
     const auto answer = receiveWhileLooping(host);
     ASSERT_TRUE(answer.has_value());
     EXPECT_NE(answer->bytes.find("Mirtel"), std::string::npos);

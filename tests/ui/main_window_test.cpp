@@ -37,7 +37,7 @@ protected:
 
     /// A channel message from the chat host, handled as the endpoint hands it over.
     void chat(const std::string& nick, const std::string& channel, const std::string& text) {
-        const std::string datagram = ChannelMessagePacket({nick, "10.0.0.7", channel, text});
+        const std::string datagram = channelMessagePacket({nick, "10.0.0.7", channel, text});
         form->bot().guardedEntry(
             [&] { form->bot().DatReceived(*form->bot().endpoint(), datagram, "127.0.0.1", 4000); });
     }

@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 class Startup : public WindowTest {};
 
 std::string listeningLine(TForm1& w) {
-    return "Listening on UDP port " + std::to_string(boundPort(w.bot().endpoint()->Handle())) +
+    return "Listening on UDP port " + std::to_string(boundPort(w.bot().endpoint()->handle())) +
            ", data in " + QDir::currentPath().toStdString() + "\n";
 }
 
@@ -58,7 +58,7 @@ TEST_F(Startup, LoadsTheSixFilesAppliesTheSettingsAndListens) {
     EXPECT_TRUE(w.RadioButton3->isChecked());
 
     ASSERT_NE(w.bot().endpoint(), nullptr);
-    EXPECT_NE(w.bot().endpoint()->Handle(), -1);
+    EXPECT_NE(w.bot().endpoint()->handle(), -1);
     EXPECT_EQ(w.bot().game().state().UsedWords, " ");
 }
 
@@ -228,7 +228,7 @@ TEST_F(Startup, ANonIntegerPortLeavesTheEndpointClosedAndTheWordsEmpty) {
     TForm1& w = create();
     EXPECT_EQ(log.str(), "'' is not a valid integer value.\n");
     ASSERT_NE(w.bot().endpoint(), nullptr);
-    EXPECT_EQ(w.bot().endpoint()->Handle(), -1);
+    EXPECT_EQ(w.bot().endpoint()->handle(), -1);
     EXPECT_EQ(w.bot().game().state().UsedWords, "");
     EXPECT_TRUE(w.errorReport().showing());
 }
@@ -242,7 +242,7 @@ TEST_F(Startup, ThePortIsTakenModulo65536) {
         EXPECT_EQ(ownLog.str(), listeningLine(w));
         EXPECT_EQ(ownLog.str().find("port 0,"), std::string::npos);
         EXPECT_EQ(w.bot().endpoint()->LocalPort(), 0);
-        EXPECT_NE(w.bot().endpoint()->Handle(), -1);
+        EXPECT_NE(w.bot().endpoint()->handle(), -1);
     }
 }
 
@@ -259,7 +259,7 @@ TEST_F(Startup, APortInUseIsReportedOnceAndTheBotGoesOn) {
 
     EXPECT_EQ(log.str(),
               "Cannot listen on UDP port " + std::to_string(taken) + ": Address already in use.\n");
-    EXPECT_EQ(w.bot().endpoint()->Handle(), -1);
+    EXPECT_EQ(w.bot().endpoint()->handle(), -1);
     EXPECT_EQ(w.bot().game().state().UsedWords, " ");
     runLoopFor(50ms);
     EXPECT_EQ(log.str().find('\n'), log.str().size() - 1);
@@ -296,7 +296,7 @@ TEST(ListenFailure, ShowsTheWayOutOfAPortBelow1024) {
 // With no display nobody closes a report box, so the bot must go on answering under it.
 TEST_F(Startup, AFloodOfBadDatagramsKeepsOneBoxAndTheBotAnswering) {
     TForm1& w = create();
-    const std::uint16_t port = boundPort(w.bot().endpoint()->Handle());
+    const std::uint16_t port = boundPort(w.bot().endpoint()->handle());
     LoopbackSocket peer;
     // The first datagram fixes the chat host; an empty one then fails at its type.
     ASSERT_TRUE(peer.sendTo(port, PackInt(1)));
@@ -308,7 +308,7 @@ TEST_F(Startup, AFloodOfBadDatagramsKeepsOneBoxAndTheBotAnswering) {
     EXPECT_TRUE(w.errorReport().showing());
 
     ASSERT_TRUE(
-        peer.sendTo(port, ChannelMessagePacket({"Nick", "10.0.0.7", cp("игра"), cp("!авторы")})));
+        peer.sendTo(port, channelMessagePacket({"Nick", "10.0.0.7", cp("игра"), cp("!авторы")})));
     const auto answer = receiveWhileLooping(peer);
     ASSERT_TRUE(answer.has_value());
     EXPECT_NE(answer->bytes.find("Mirtel"), std::string::npos);

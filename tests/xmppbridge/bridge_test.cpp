@@ -93,13 +93,13 @@ TEST_F(BridgeTest, TheRoomsLinesReachTheBotAndTheBotsPostsTheRoom) {
          0ms);
     hear("<message type='groupchat' from='" + kRoom + "/Аня'><body>Ёлка</body></message>", 1s);
     ASSERT_EQ(io.bot.size(), 1u);
-    EXPECT_EQ(ExtractChatMessage(io.bot[0]),
+    EXPECT_EQ(extractChatMessage(io.bot[0]),
               (ChatMessage{cp("Аня"), hostcore::userAddress("jid:anya@localhost", "10.0.0.1"),
                            cp("слова"), cp("елка")}));
 
     say("Следующее слово: [url]кот[/url]", 2s);
     ASSERT_EQ(io.bot.size(), 2u) << "the echo, at once and whole";
-    EXPECT_EQ(ExtractChatMessage(io.bot[1]), (ChatMessage{"Bukvomes", "10.0.0.1", cp("слова"),
+    EXPECT_EQ(extractChatMessage(io.bot[1]), (ChatMessage{"Bukvomes", "10.0.0.1", cp("слова"),
                                                           cp("Следующее слово: [url]кот[/url]")}));
     const auto sent = io.messages();
     ASSERT_EQ(sent.size(), 1u);

@@ -275,7 +275,7 @@ Session::Output Session::onInputLine(std::string_view utf8Line) {
         m_channel = *bytes;
         out.notes.push_back("speaking in " + command.argument);
     } else {
-        out.packets.push_back(ChannelMessagePacket(
+        out.packets.push_back(channelMessagePacket(
             {m_nick, m_address, m_channel, hostcore::foldText(*bytes, m_folding)}));
     }
     return out;

@@ -10,7 +10,7 @@ bool fitsChannelMessage(const ChatMessage& m) {
 }
 
 std::optional<BotPost> decodeBotPost(std::string_view datagram) {
-    const auto packet = ReadTypedPacket(datagram);
+    const auto packet = readTypedPacket(datagram);
     if (!packet || (packet->type != kSayType && packet->type != kTopicType)) {
         return std::nullopt;
     }
@@ -19,7 +19,7 @@ std::optional<BotPost> decodeBotPost(std::string_view datagram) {
 }
 
 std::string echoPacket(const BotPost& say, std::string_view botNick, std::string_view botAddress) {
-    return ChannelMessagePacket(
+    return channelMessagePacket(
         {std::string(botNick), std::string(botAddress), say.channel, say.text});
 }
 

@@ -43,7 +43,7 @@ void ChatHost::playerSaid(std::string_view nick, std::string_view identity, std:
     if (m.Text.empty()) {
         return;
     }
-    m_bot.sendToBot(ChannelMessagePacket(m));
+    m_bot.sendToBot(channelMessagePacket(m));
 }
 
 void ChatHost::botDatagram(std::string_view datagram, Millis now) {
