@@ -62,20 +62,20 @@ TEST(BridgeOptions, Refusals) {
 TEST(BridgeOptions, DefaultsAndValues) {
     const auto plain = parse({});
     ASSERT_EQ(plain.error, "");
-    EXPECT_EQ(plain.options.botChannel, cp("слова"));
-    EXPECT_EQ(plain.options.localPort, 17002);
-    EXPECT_EQ(plain.options.botPort, 1000);
+    EXPECT_EQ(plain.options.common.botChannel, cp("слова"));
+    EXPECT_EQ(plain.options.common.localPort, 17002);
+    EXPECT_EQ(plain.options.common.botPort, 1000);
     EXPECT_EQ(plain.options.floodBurst, 4);
 
     const auto set =
         parse({"--bot-channel", "игра", "--flood-interval", "0.25", "--tls", "--account", "a",
                "--password-file", "/f", "--bot", "localhost:1001", "--exact-text"});
     ASSERT_EQ(set.error, "");
-    EXPECT_EQ(set.options.botChannel, cp("игра"));
-    EXPECT_EQ(set.options.floodInterval.count(), 250);
-    EXPECT_EQ(set.options.botHost, "localhost");
-    EXPECT_EQ(set.options.botPort, 1001);
-    EXPECT_TRUE(set.options.exactText);
+    EXPECT_EQ(set.options.common.botChannel, cp("игра"));
+    EXPECT_EQ(set.options.common.floodInterval.count(), 250);
+    EXPECT_EQ(set.options.common.botHost, "localhost");
+    EXPECT_EQ(set.options.common.botPort, 1001);
+    EXPECT_TRUE(set.options.common.exactText);
 
     // A loopback server may have the password without TLS (tests, a local network's services).
     EXPECT_EQ(parseOptions({"--server", "[::1]:6667", "--channel", "#c", "--account", "a",

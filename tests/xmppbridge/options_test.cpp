@@ -59,23 +59,23 @@ TEST(XmppOptions, Refusals) {
 TEST(XmppOptions, DefaultsAndValues) {
     const auto plain = parse({});
     ASSERT_EQ(plain.error, "");
-    EXPECT_EQ(plain.options.botChannel, cp("слова"));
-    EXPECT_EQ(plain.options.localPort, 17003);
-    EXPECT_EQ(plain.options.botPort, 1000);
+    EXPECT_EQ(plain.options.common.botChannel, cp("слова"));
+    EXPECT_EQ(plain.options.common.localPort, 17003);
+    EXPECT_EQ(plain.options.common.botPort, 1000);
     EXPECT_EQ(plain.options.nick, "Bukvomes");
-    EXPECT_EQ(plain.options.floodInterval.count(), 1000);
+    EXPECT_EQ(plain.options.common.floodInterval.count(), 1000);
     EXPECT_TRUE(plain.options.serverHost.empty()) << "found from the JID's domain";
 
     const auto set = parse({"--bot-channel", "игра", "--server", "127.0.0.1:5222", "--direct-tls",
                             "--tls-ca", "/ca.pem", "--flood-interval", "0.25", "--exact-text"});
     ASSERT_EQ(set.error, "");
-    EXPECT_EQ(set.options.botChannel, cp("игра"));
+    EXPECT_EQ(set.options.common.botChannel, cp("игра"));
     EXPECT_EQ(set.options.serverHost, "127.0.0.1");
     EXPECT_EQ(set.options.serverPort, 5222);
     EXPECT_TRUE(set.options.directTls);
     EXPECT_EQ(set.options.tlsCa, "/ca.pem");
-    EXPECT_EQ(set.options.floodInterval.count(), 250);
-    EXPECT_TRUE(set.options.exactText);
+    EXPECT_EQ(set.options.common.floodInterval.count(), 250);
+    EXPECT_TRUE(set.options.common.exactText);
 }
 
 }  // namespace

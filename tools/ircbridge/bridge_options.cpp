@@ -11,12 +11,10 @@
 #include "data/encoding.h"
 #include "tools/cli/command_line.h"
 #include "tools/cli/values.h"
-#include "tools/hostcore/bot_packets.h"
 
 namespace bridge {
 
 using cli::parseNumber;
-using cli::parseSeconds;
 using cli::splitHostPort;
 
 const char* const kUsage =
@@ -89,10 +87,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     };
     CLI::App app;
     app.set_help_flag();
-    app.add_flag("--help,-h", o.help);
+    hostcore::addBridgeFlags(app, o.common);
     app.add_flag("--tls", o.tls);
-    app.add_flag("--verbose", o.verbose);
-    app.add_flag("--exact-text", o.exactText);
     // Each valued option is read as text here and checked below.
     cli::Valued valued;
     cli::addValued(app, valued,
@@ -122,7 +118,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (auto problem = cli::parse(app, args); !problem.empty()) {
         return fail(std::move(problem));
     }
-    if (o.help) {
+    if (o.common.help) {
         return parsed;
     }
     if (auto extra = cli::leftOver(app); !extra.empty()) {
@@ -134,56 +130,21 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             continue;
         }
         const std::string& v = *value;
-        if (a == "--password") {
-            return fail("a password is never given on the command line: use --password-file");
-        }
         unsigned long long n = 0;
-        Millis* duration = a == "--flood-interval"    ? &o.floodInterval
-                           : a == "--reconnect-delay" ? &o.reconnectFirst
-                           : a == "--reconnect-max"   ? &o.reconnectMax
-                           : a == "--ping-after"      ? &o.pingAfter
-                           : a == "--ping-timeout"    ? &o.pingTimeout
-                           : a == "--rejoin-delay"    ? &o.rejoinDelay
-                                                      : nullptr;
-        if (duration != nullptr) {
-            if (!parseSeconds(v, *duration) || duration->count() == 0) {
-                return fail(a + ": '" + v + "' is not a number of seconds above 0");
+        if (auto read = hostcore::readBridgeOption(o.common, a, v); read.known) {
+            if (!read.error.empty()) {
+                return fail(std::move(read.error));
             }
+            botChannelGiven = botChannelGiven || a == "--bot-channel";
         } else if (a == "--server") {
             if (!splitHostPort(v, o.serverHost, o.serverPort)) {
                 return fail("--server: '" + v + "' is not HOST:PORT");
             }
-        } else if (a == "--bot") {
-            if (!splitHostPort(v, o.botHost, o.botPort)) {
-                return fail("--bot: '" + v + "' is not HOST:PORT (a port from 1 to 65535)");
-            }
-        } else if (a == "--local-port") {
-            if (!parseNumber(v, 65535, n) || n == 0) {
-                return fail("--local-port: '" + v + "' is not a port number from 1 to 65535");
-            }
-            o.localPort = static_cast<std::uint16_t>(n);
-        } else if (a == "--flood-burst" || a == "--queue") {
+        } else if (a == "--flood-burst") {
             if (!parseNumber(v, 10000, n) || n == 0) {
-                return fail(a + ": '" + v + "' is not a whole number from 1 to 10000");
+                return fail("--flood-burst: '" + v + "' is not a whole number from 1 to 10000");
             }
-            if (a == "--queue") {
-                o.queueLimit = static_cast<std::size_t>(n);
-            } else {
-                o.floodBurst = static_cast<int>(n);
-            }
-        } else if (a == "--bot-channel") {
-            const auto bytes = encoding::fromUtf8(v);
-            if (!bytes) {
-                return fail("--bot-channel: '" + v + "' holds a character that Windows-1251 lacks");
-            }
-            o.botChannel = *bytes;
-            botChannelGiven = true;
-        } else if (a == "--bot-address") {
-            if (v.empty() || v.size() > hostcore::kMaxAddress ||
-                v.find('\0') != std::string::npos) {
-                return fail("--bot-address: '" + v + "' must be 1 to 16 bytes");
-            }
-            o.botAddress = v;
+            o.floodBurst = static_cast<int>(n);
         } else if (v.size() > kLongestName) {
             // Every line the bridge sends must fit the 512 bytes of IRC.
             return fail(a + ": '" + v.substr(0, 40) + "...' is longer than " +
@@ -222,12 +183,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             return fail("--channel: '" + o.channel +
                         "' holds a character that Windows-1251 lacks; give --bot-channel");
         }
-        o.botChannel = *bytes;
+        o.common.botChannel = *bytes;
     }
-    if (o.botChannel.empty() || o.botChannel.size() > hostcore::kMaxChannel) {
-        return fail("the bot's channel must be 1 to 29 bytes in Windows-1251; '" +
-                    encoding::toUtf8(o.botChannel) + "' is " + std::to_string(o.botChannel.size()) +
-                    " (give a shorter --bot-channel)");
+    if (auto problem = hostcore::finishBridgeOptions(o.common); !problem.empty()) {
+        return fail(std::move(problem));
     }
     if (!o.account.empty() && o.passwordFile.empty()) {
         return fail("--account needs --password-file");
@@ -245,9 +204,6 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     }
     if (!o.tlsCa.empty() && !o.tls) {
         return fail("--tls-ca needs --tls");
-    }
-    if (o.reconnectMax < o.reconnectFirst) {
-        o.reconnectMax = o.reconnectFirst;
     }
     return parsed;
 }

@@ -1,12 +1,11 @@
 #include "bridge_runner.h"
 
-#include <QDateTime>
 #include <QSslCipher>
 #include <QSslConfiguration>
 
-#include <cstdio>
-#include <exception>
 #include <utility>
+
+#include "tools/hostcore/stamped_log.h"
 
 namespace bridge {
 
@@ -23,20 +22,20 @@ SessionConfig sessionConfig(const Options& o, std::string serverPassword,
     c.serverPassword = std::move(serverPassword);
     c.account = o.account;
     c.accountPassword = std::move(accountPassword);
-    c.pingAfter = o.pingAfter;
-    c.pingTimeout = o.pingTimeout;
-    c.rejoinDelay = o.rejoinDelay;
+    c.pingAfter = o.common.pingAfter;
+    c.pingTimeout = o.common.pingTimeout;
+    c.rejoinDelay = o.common.rejoinDelay;
     return c;
 }
 
 BridgeConfig bridgeConfig(const Options& o) {
     BridgeConfig c;
-    c.botChannel = o.botChannel;
-    c.botAddress = o.botAddress;
-    c.folding = o.exactText ? hostcore::Folding::Exact : hostcore::Folding::Words;
+    c.botChannel = o.common.botChannel;
+    c.botAddress = o.common.botAddress;
+    c.folding = o.common.exactText ? hostcore::Folding::Exact : hostcore::Folding::Words;
     c.floodBurst = o.floodBurst;
-    c.floodInterval = o.floodInterval;
-    c.queueLimit = o.queueLimit;
+    c.floodInterval = o.common.floodInterval;
+    c.queueLimit = o.common.queueLimit;
     return c;
 }
 
@@ -47,17 +46,15 @@ std::string text(const QString& s) {
 }  // namespace
 
 void BridgeRunner::logLine(const std::string& line) {
-    const std::string stamp =
-        text(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    std::fprintf(stderr, "%s ircbridge: %s\n", stamp.c_str(), line.c_str());
-    std::fflush(stderr);
+    hostcore::writeStampedLog("ircbridge", line);
 }
 
 BridgeRunner::BridgeRunner(const Options& options, std::string serverPassword,
                            std::string accountPassword)
     : m_options(options),
-      m_bot(options.botHost, options.botPort, options.localPort, &BridgeRunner::logLine),
-      m_backoff(options.reconnectFirst, options.reconnectMax),
+      m_bot(options.common.botHost, options.common.botPort, options.common.localPort,
+            &BridgeRunner::logLine),
+      m_backoff(options.common.reconnectFirst, options.common.reconnectMax),
       m_bridge(bridgeConfig(options),
                sessionConfig(options, std::move(serverPassword), std::move(accountPassword)),
                *this) {
@@ -69,7 +66,7 @@ BridgeRunner::BridgeRunner(const Options& options, std::string serverPassword,
         guarded([this] {
             lost("no answer from " + serverName() +
                  (m_options.tls ? " to the TLS handshake" : std::string()) + " in " +
-                 hostcore::formatSeconds(m_options.pingTimeout));
+                 hostcore::formatSeconds(m_options.common.pingTimeout));
         });
     });
     m_reconnect.setSingleShot(true);
@@ -93,15 +90,6 @@ BridgeRunner::BridgeRunner(const Options& options, std::string serverPassword,
         }
         m_tlsProblem = "the TLS certificate of " + serverName() + " is not accepted: " + all;
     });
-}
-
-template <typename F>
-void BridgeRunner::guarded(F&& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        logLine(std::string("internal error, the bridge goes on: ") + e.what());
-    }
 }
 
 std::string BridgeRunner::serverName() const {
@@ -132,7 +120,7 @@ bool BridgeRunner::start() {
         m_irc.setSslConfiguration(tls);
     }
     logLine("talking to the bot at " + m_bot.peer() + " from UDP port " +
-            std::to_string(m_options.localPort) + " for its channel \"" +
+            std::to_string(m_options.common.localPort) + " for its channel \"" +
             m_options.channel.substr(1) + "\"");
     m_tick.start();
     connectToServer();
@@ -144,7 +132,7 @@ void BridgeRunner::connectToServer() {
     m_dropping = false;
     m_splitter.clear();
     logLine("connecting to " + serverName() + (m_options.tls ? " with TLS" : ""));
-    m_connectTimeout.start(static_cast<int>(m_options.pingTimeout.count()));
+    m_connectTimeout.start(static_cast<int>(m_options.common.pingTimeout.count()));
     const QString host = QString::fromStdString(m_options.serverHost);
     if (m_options.tls) {
         m_irc.connectToHostEncrypted(host, m_options.serverPort);
@@ -168,7 +156,7 @@ void BridgeRunner::onReadable() {
     const QByteArray bytes = m_irc.readAll();
     for (const std::string& line :
          m_splitter.feed(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())))) {
-        if (m_options.verbose) {
+        if (m_options.common.verbose) {
             logLine("<< " + line);
         }
         m_bridge.ircLine(line, now());
@@ -217,7 +205,7 @@ void BridgeRunner::dropConnection(const std::string& why) {
 }
 
 void BridgeRunner::writeIrc(const std::string& line) {
-    if (m_options.verbose) {
+    if (m_options.common.verbose) {
         logLine(">> " + irc::redacted(line));
     }
     const std::string wire = line + "\r\n";

@@ -8,8 +8,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "tools/hostcore/bot_port.h"
+#include "tools/hostcore/guarded.h"
 #include "tools/hostcore/pacing.h"
 #include "tools/ircbridge/bridge.h"
 #include "tools/ircbridge/bridge_options.h"
@@ -45,9 +47,10 @@ private:
     void onReadable();
     void onSocketError();
     void lost(const std::string& why);
-    /// Runs an event's work; a failure is logged and the bridge goes on.
     template <typename F>
-    void guarded(F&& work);
+    void guarded(F&& work) {
+        hostcore::guarded(&BridgeRunner::logLine, std::forward<F>(work));
+    }
 
     Options m_options;
     QElapsedTimer m_clock;

@@ -31,7 +31,7 @@ std::optional<std::string> readSecret(const std::string& path, const char* flag)
 int main(int argc, char** argv) {
     QuitOnSignal::blockSignals();
     const auto parsed = bridge::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (parsed.options.help) {
+    if (parsed.options.common.help) {
         std::cout << bridge::kUsage;
         return 0;
     }

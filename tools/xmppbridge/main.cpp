@@ -16,7 +16,7 @@
 int main(int argc, char** argv) {
     QuitOnSignal::blockSignals();
     const auto parsed = xmpp::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (parsed.options.help) {
+    if (parsed.options.common.help) {
         std::cout << xmpp::kUsage;
         return 0;
     }

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <utility>
 
+#include "tools/hostcore/guarded.h"
 #include "tools/xmppbridge/jid.h"
 #include "tools/xmppbridge/wire_log.h"
 
@@ -101,11 +101,8 @@ StropheConnection::~StropheConnection() {
 template <typename F>
 void StropheConnection::guarded(F&& work) {
     // libstrophe is C: nothing may leave its callbacks by an exception.
-    try {
-        work();
-    } catch (const std::exception& e) {
-        m_events.logLine(std::string("internal error, the bridge goes on: ") + e.what());
-    }
+    hostcore::guarded([this](const std::string& line) { m_events.logLine(line); },
+                      std::forward<F>(work));
 }
 
 bool StropheConnection::open(const std::string& address, std::uint16_t port, std::string& error) {

@@ -1,16 +1,15 @@
 #include "tools/xmppbridge/xmpp_runner.h"
 
-#include <QDateTime>
 #include <QHostAddress>
 #include <QHostInfo>
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <random>
 #include <utility>
 
 #include "data/encoding.h"
+#include "tools/hostcore/stamped_log.h"
 #include "tools/xmppbridge/jid.h"
 
 namespace xmpp {
@@ -40,19 +39,19 @@ SessionConfig sessionConfig(const Options& o) {
     c.room = foldedRoom(o.room);
     c.nick = o.nick;
     c.idPrefix = runPrefix();
-    c.pingAfter = o.pingAfter;
-    c.pingTimeout = o.pingTimeout;
-    c.rejoinDelay = o.rejoinDelay;
+    c.pingAfter = o.common.pingAfter;
+    c.pingTimeout = o.common.pingTimeout;
+    c.rejoinDelay = o.common.rejoinDelay;
     return c;
 }
 
 BridgeConfig bridgeConfig(const Options& o) {
     BridgeConfig c;
-    c.botChannel = o.botChannel;
-    c.botAddress = o.botAddress;
-    c.folding = o.exactText ? hostcore::Folding::Exact : hostcore::Folding::Words;
-    c.floodInterval = o.floodInterval;
-    c.queueLimit = o.queueLimit;
+    c.botChannel = o.common.botChannel;
+    c.botAddress = o.common.botAddress;
+    c.folding = o.common.exactText ? hostcore::Folding::Exact : hostcore::Folding::Words;
+    c.floodInterval = o.common.floodInterval;
+    c.queueLimit = o.common.queueLimit;
     return c;
 }
 
@@ -62,31 +61,30 @@ ConnectionSettings connectionSettings(const Options& o, std::string password) {
     c.password = std::move(password);
     c.directTls = o.directTls;
     c.tlsCa = o.tlsCa;
-    c.handshakeLimit = o.pingTimeout;
-    c.verbose = o.verbose;
+    c.handshakeLimit = o.common.pingTimeout;
+    c.verbose = o.common.verbose;
     return c;
 }
 
 }  // namespace
 
 void XmppRunner::writeLog(const std::string& line) {
-    const std::string stamp =
-        text(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    std::fprintf(stderr, "%s xmppbridge: %s\n", stamp.c_str(), line.c_str());
-    std::fflush(stderr);
+    hostcore::writeStampedLog("xmppbridge", line);
 }
 
 XmppRunner::XmppRunner(const Options& options, std::string password)
     : m_options(options),
       m_xmpp(connectionSettings(options, std::move(password)), *this),
       m_bridge(m_xmpp.context(), bridgeConfig(options), sessionConfig(options), *this),
-      m_bot(options.botHost, options.botPort, options.localPort, &XmppRunner::writeLog),
-      m_backoff(options.reconnectFirst, options.reconnectMax) {
+      m_bot(options.common.botHost, options.common.botPort, options.common.localPort,
+            &XmppRunner::writeLog),
+      m_backoff(options.common.reconnectFirst, options.common.reconnectMax) {
     m_clock.start();
     // Idle, the bridge wakes once a second at most, or as often as its shortest wait needs.
-    m_idleTick =
-        std::clamp(std::min({options.rejoinDelay, options.pingAfter, options.pingTimeout}) / 2,
-                   Millis(100), Millis(1000));
+    m_idleTick = std::clamp(std::min({options.common.rejoinDelay, options.common.pingAfter,
+                                      options.common.pingTimeout}) /
+                                2,
+                            Millis(100), Millis(1000));
     m_tick.setSingleShot(true);
     connect(&m_tick, &QTimer::timeout, this, [this] { guarded([this] { onTick(); }); });
     m_reconnect.setSingleShot(true);
@@ -95,22 +93,14 @@ XmppRunner::XmppRunner(const Options& options, std::string password)
     m_loginTimeout.setSingleShot(true);
     connect(&m_loginTimeout, &QTimer::timeout, this, [this] {
         guarded([this] {
-            dropConnection("no login within " + hostcore::formatSeconds(m_options.pingTimeout) +
+            dropConnection("no login within " +
+                           hostcore::formatSeconds(m_options.common.pingTimeout) +
                            " of connecting");
         });
     });
 }
 
 XmppRunner::~XmppRunner() = default;
-
-template <typename F>
-void XmppRunner::guarded(F&& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        writeLog(std::string("internal error, the bridge goes on: ") + e.what());
-    }
-}
 
 std::string XmppRunner::targetName() const {
     return m_target.host + ":" + std::to_string(m_target.port);
@@ -128,8 +118,8 @@ bool XmppRunner::start() {
         });
     });
     writeLog("talking to the bot at " + m_bot.peer() + " from UDP port " +
-             std::to_string(m_options.localPort) + " for its channel \"" +
-             encoding::toUtf8(m_options.botChannel) + "\"");
+             std::to_string(m_options.common.localPort) + " for its channel \"" +
+             encoding::toUtf8(m_options.common.botChannel) + "\"");
     m_tick.start(static_cast<int>(m_idleTick.count()));
     connectToServer();
     return true;
@@ -208,7 +198,7 @@ void XmppRunner::openTo(const std::string& address) {
         retry("cannot connect to " + targetName() + ": " + error);
         return;
     }
-    m_loginTimeout.start(static_cast<int>(m_options.pingTimeout.count()));
+    m_loginTimeout.start(static_cast<int>(m_options.common.pingTimeout.count()));
 }
 
 void XmppRunner::retry(const std::string& why) {

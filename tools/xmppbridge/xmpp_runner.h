@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/hostcore/bot_port.h"
+#include "tools/hostcore/guarded.h"
 #include "tools/hostcore/pacing.h"
 #include "tools/xmppbridge/strophe_connection.h"
 #include "tools/xmppbridge/xmpp_bridge.h"
@@ -64,7 +66,9 @@ private:
     void retry(const std::string& why);
     void onTick();
     template <typename F>
-    void guarded(F&& work);
+    void guarded(F&& work) {
+        hostcore::guarded(&XmppRunner::writeLog, std::forward<F>(work));
+    }
 
     Options m_options;
     QElapsedTimer m_clock;

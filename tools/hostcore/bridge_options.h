@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "tools/hostcore/pacing.h"
+
+namespace CLI {
+class App;
+}
+
+namespace hostcore {
+
+/// What every bridge between the bot and a chat room is told alike: where the bot is, the
+/// pacing of its lines, the waits of the connection, the log.
+struct BridgeOptions {
+    /// Each bridge sends from a port of its own unless told otherwise.
+    explicit BridgeOptions(std::uint16_t defaultLocalPort) : localPort(defaultLocalPort) {}
+
+    std::string botHost = "127.0.0.1";  // a host name or a dotted IPv4 address
+    std::uint16_t botPort = 1000;
+    std::string botChannel;  // Windows-1251
+    std::string botAddress = "10.0.0.1";
+    std::uint16_t localPort;
+    Millis floodInterval{1000};
+    std::size_t queueLimit = 50;  // the bot's lines held while the chat is away
+    bool exactText = false;
+    Millis reconnectFirst{1000};
+    Millis reconnectMax{60'000};
+    Millis pingAfter{90'000};
+    Millis pingTimeout{60'000};
+    Millis rejoinDelay{5'000};
+    bool verbose = false;
+    bool help = false;
+};
+
+/// Adds the flags of BridgeOptions to the app: --help (-h), --verbose, --exact-text.
+void addBridgeFlags(CLI::App& app, BridgeOptions& into);
+
+struct BridgeOptionRead {
+    bool known = false;  // the option is one of BridgeOptions'
+    std::string error;   // why its value cannot be used
+};
+
+/// Reads the text given to a valued option if it is one of BridgeOptions', and "--password",
+/// which is refused: a password on the command line is seen by every user of the machine.
+BridgeOptionRead readBridgeOption(BridgeOptions& into, const std::string& name,
+                                  const std::string& value);
+
+/// Checks what the options say together once all are read; the bot's channel must be set by
+/// then. The reason they cannot be used, or empty.
+std::string finishBridgeOptions(BridgeOptions& options);
+
+}  // namespace hostcore
