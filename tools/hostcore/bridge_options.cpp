@@ -2,13 +2,21 @@
 
 #include <CLI/CLI.hpp>
 
+#include <utility>
+
 #include "data/encoding.h"
+#include "tools/cli/command_line.h"
 #include "tools/cli/values.h"
 #include "tools/hostcore/bot_packets.h"
 
 namespace hostcore {
 
 namespace {
+
+struct BridgeOptionRead {
+    bool known = false;  // the option is one of BridgeOptions'
+    std::string error;   // why its value cannot be used
+};
 
 Millis* durationOf(BridgeOptions& o, const std::string& name) {
     return name == "--flood-interval"    ? &o.floodInterval
@@ -19,8 +27,6 @@ Millis* durationOf(BridgeOptions& o, const std::string& name) {
            : name == "--rejoin-delay"    ? &o.rejoinDelay
                                          : nullptr;
 }
-
-}  // namespace
 
 void addBridgeFlags(CLI::App& app, BridgeOptions& into) {
     app.add_flag("--help,-h", into.help);
@@ -70,6 +76,37 @@ BridgeOptionRead readBridgeOption(BridgeOptions& o, const std::string& a, const 
         read.known = false;
     }
     return read;
+}
+
+}  // namespace
+
+BridgeCommandLine readBridgeCommandLine(CLI::App& app, const std::vector<std::string>& args,
+                                        std::initializer_list<const char*> valued,
+                                        BridgeOptions& into, const OwnOption& readOwn) {
+    BridgeCommandLine result;
+    app.set_help_flag();
+    addBridgeFlags(app, into);
+    // Each valued option is read as text here and checked below.
+    cli::Valued texts;
+    cli::addValued(app, texts, valued);
+    if (result.error = cli::parse(app, args); !result.error.empty() || into.help) {
+        return result;
+    }
+    if (result.error = cli::leftOver(app); !result.error.empty()) {
+        return result;
+    }
+    for (const auto& [name, value] : texts) {
+        if (!value) {
+            continue;
+        }
+        auto read = readBridgeOption(into, name, *value);
+        result.error = read.known ? std::move(read.error) : readOwn(name, *value);
+        if (!result.error.empty()) {
+            return result;
+        }
+        result.botChannelGiven = result.botChannelGiven || name == "--bot-channel";
+    }
+    return result;
 }
 
 std::string finishBridgeOptions(BridgeOptions& o) {

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "tools/hostcore/pacing.h"
 
@@ -35,18 +38,23 @@ struct BridgeOptions {
     bool help = false;
 };
 
-/// Adds the flags of BridgeOptions to the app: --help (-h), --verbose, --exact-text.
-void addBridgeFlags(CLI::App& app, BridgeOptions& into);
+/// Checks the text given to one of a bridge's own valued options; why it cannot be used, or
+/// empty.
+using OwnOption = std::function<std::string(const std::string& name, const std::string& value)>;
 
-struct BridgeOptionRead {
-    bool known = false;  // the option is one of BridgeOptions'
-    std::string error;   // why its value cannot be used
+struct BridgeCommandLine {
+    std::string error;             // the first problem found, or empty
+    bool botChannelGiven = false;  // else the bridge names it after its room
 };
 
-/// Reads the text given to a valued option if it is one of BridgeOptions', and "--password",
-/// which is refused: a password on the command line is seen by every user of the machine.
-BridgeOptionRead readBridgeOption(BridgeOptions& into, const std::string& name,
-                                  const std::string& value);
+/// Parses a bridge's command line with the app, which holds the bridge's own flags. The flags
+/// and valued options of BridgeOptions go into `into`, the bridge's own valued options to
+/// readOwn; `valued` names them all in the order they are checked. "--password" is refused: a
+/// password on the command line is seen by every user of the machine. With --help nothing
+/// past the parse is checked.
+BridgeCommandLine readBridgeCommandLine(CLI::App& app, const std::vector<std::string>& args,
+                                        std::initializer_list<const char*> valued,
+                                        BridgeOptions& into, const OwnOption& readOwn);
 
 /// Checks what the options say together once all are read; the bot's channel must be set by
 /// then. The reason they cannot be used, or empty.

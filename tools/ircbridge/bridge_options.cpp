@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "data/encoding.h"
-#include "tools/cli/command_line.h"
 #include "tools/cli/values.h"
 
 namespace bridge {
@@ -64,6 +63,43 @@ bool validName(const std::string& v) {
            v.find('\0') == std::string::npos;
 }
 
+// One of the options only the IRC bridge takes; why its text cannot be used, or empty.
+std::string readOwnOption(Options& o, const std::string& a, const std::string& v) {
+    unsigned long long n = 0;
+    if (a == "--server") {
+        if (!splitHostPort(v, o.serverHost, o.serverPort)) {
+            return "--server: '" + v + "' is not HOST:PORT";
+        }
+    } else if (a == "--flood-burst") {
+        if (!parseNumber(v, 10000, n) || n == 0) {
+            return "--flood-burst: '" + v + "' is not a whole number from 1 to 10000";
+        }
+        o.floodBurst = static_cast<int>(n);
+    } else if (v.size() > kLongestName) {
+        // Every line the bridge sends must fit the 512 bytes of IRC.
+        return a + ": '" + v.substr(0, 40) + "...' is longer than " + std::to_string(kLongestName) +
+               " bytes";
+    } else if (a == "--channel" || a == "--nick" || a == "--user" || a == "--channel-key") {
+        if (!validName(v)) {
+            return a + ": '" + v + "' must be non-empty, without spaces or commas";
+        }
+        (a == "--channel" ? o.channel
+         : a == "--nick"  ? o.nick
+         : a == "--user"  ? o.user
+                          : o.channelKey) = v;
+    } else {
+        if (v.empty()) {
+            return a + " needs a value";
+        }
+        (a == "--realname"        ? o.realname
+         : a == "--tls-ca"        ? o.tlsCa
+         : a == "--account"       ? o.account
+         : a == "--password-file" ? o.passwordFile
+                                  : o.serverPasswordFile) = v;
+    }
+    return {};
+}
+
 }  // namespace
 
 bool isLoopbackHost(const std::string& host) {
@@ -86,87 +122,39 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         return parsed;
     };
     CLI::App app;
-    app.set_help_flag();
-    hostcore::addBridgeFlags(app, o.common);
     app.add_flag("--tls", o.tls);
-    // Each valued option is read as text here and checked below.
-    cli::Valued valued;
-    cli::addValued(app, valued,
-                   {"--server",
-                    "--channel",
-                    "--nick",
-                    "--user",
-                    "--realname",
-                    "--bot",
-                    "--bot-channel",
-                    "--bot-address",
-                    "--local-port",
-                    "--tls-ca",
-                    "--account",
-                    "--password-file",
-                    "--server-password-file",
-                    "--channel-key",
-                    "--flood-burst",
-                    "--flood-interval",
-                    "--queue",
-                    "--reconnect-delay",
-                    "--reconnect-max",
-                    "--ping-after",
-                    "--ping-timeout",
-                    "--rejoin-delay",
-                    "--password"});
-    if (auto problem = cli::parse(app, args); !problem.empty()) {
-        return fail(std::move(problem));
+    const auto read = hostcore::readBridgeCommandLine(
+        app, args,
+        {"--server",
+         "--channel",
+         "--nick",
+         "--user",
+         "--realname",
+         "--bot",
+         "--bot-channel",
+         "--bot-address",
+         "--local-port",
+         "--tls-ca",
+         "--account",
+         "--password-file",
+         "--server-password-file",
+         "--channel-key",
+         "--flood-burst",
+         "--flood-interval",
+         "--queue",
+         "--reconnect-delay",
+         "--reconnect-max",
+         "--ping-after",
+         "--ping-timeout",
+         "--rejoin-delay",
+         "--password"},
+        o.common,
+        [&o](const std::string& a, const std::string& v) { return readOwnOption(o, a, v); });
+    if (!read.error.empty()) {
+        return fail(read.error);
     }
     if (o.common.help) {
         return parsed;
-    }
-    if (auto extra = cli::leftOver(app); !extra.empty()) {
-        return fail(std::move(extra));
-    }
-    bool botChannelGiven = false;
-    for (const auto& [a, value] : valued) {
-        if (!value) {
-            continue;
-        }
-        const std::string& v = *value;
-        unsigned long long n = 0;
-        if (auto read = hostcore::readBridgeOption(o.common, a, v); read.known) {
-            if (!read.error.empty()) {
-                return fail(std::move(read.error));
-            }
-            botChannelGiven = botChannelGiven || a == "--bot-channel";
-        } else if (a == "--server") {
-            if (!splitHostPort(v, o.serverHost, o.serverPort)) {
-                return fail("--server: '" + v + "' is not HOST:PORT");
-            }
-        } else if (a == "--flood-burst") {
-            if (!parseNumber(v, 10000, n) || n == 0) {
-                return fail("--flood-burst: '" + v + "' is not a whole number from 1 to 10000");
-            }
-            o.floodBurst = static_cast<int>(n);
-        } else if (v.size() > kLongestName) {
-            // Every line the bridge sends must fit the 512 bytes of IRC.
-            return fail(a + ": '" + v.substr(0, 40) + "...' is longer than " +
-                        std::to_string(kLongestName) + " bytes");
-        } else if (a == "--channel" || a == "--nick" || a == "--user" || a == "--channel-key") {
-            if (!validName(v)) {
-                return fail(a + ": '" + v + "' must be non-empty, without spaces or commas");
-            }
-            (a == "--channel" ? o.channel
-             : a == "--nick"  ? o.nick
-             : a == "--user"  ? o.user
-                              : o.channelKey) = v;
-        } else {
-            if (v.empty()) {
-                return fail(a + " needs a value");
-            }
-            (a == "--realname"        ? o.realname
-             : a == "--tls-ca"        ? o.tlsCa
-             : a == "--account"       ? o.account
-             : a == "--password-file" ? o.passwordFile
-                                      : o.serverPasswordFile) = v;
-        }
     }
     if (o.serverHost.empty()) {
         return fail("--server HOST:PORT is required");
@@ -177,7 +165,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (std::strchr("#&+!", o.channel.front()) == nullptr) {
         return fail("--channel: '" + o.channel + "' is no channel name (it starts with '#')");
     }
-    if (!botChannelGiven) {
+    if (!read.botChannelGiven) {
         const auto bytes = encoding::fromUtf8(o.channel.substr(1));
         if (!bytes) {
             return fail("--channel: '" + o.channel +

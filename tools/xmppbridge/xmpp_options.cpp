@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "data/encoding.h"
-#include "tools/cli/command_line.h"
 #include "tools/cli/values.h"
 #include "tools/xmppbridge/jid.h"
 
@@ -73,6 +72,39 @@ bool validJid(const std::string& v, bool resource) {
            (resource || bare.size() == v.size());
 }
 
+// One of the options only the XMPP bridge takes; why its text cannot be used, or empty.
+std::string readOwnOption(Options& o, const std::string& a, const std::string& v) {
+    if (a == "--server") {
+        if (!cli::splitHostPort(v, o.serverHost, o.serverPort)) {
+            return "--server: '" + v + "' is not HOST:PORT";
+        }
+    } else if (v.size() > kLongestName) {
+        return a + ": '" + v.substr(0, 40) + "...' is longer than " + std::to_string(kLongestName) +
+               " bytes";
+    } else if (a == "--jid") {
+        if (!validJid(v, true)) {
+            return "--jid: '" + v + "' is no JID such as bot@example.org";
+        }
+        o.jid = v;
+    } else if (a == "--room") {
+        if (!validJid(v, false)) {
+            return "--room: '" + v + "' is no room JID such as слова@conference.example.org";
+        }
+        o.room = v;
+    } else if (a == "--nick") {
+        if (!plainText(v)) {
+            return "--nick: '" + v + "' must be non-empty, without control characters";
+        }
+        o.nick = v;
+    } else {
+        if (v.empty()) {
+            return a + " needs a value";
+        }
+        (a == "--tls-ca" ? o.tlsCa : o.passwordFile) = v;
+    }
+    return {};
+}
+
 }  // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
@@ -83,65 +115,19 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         return parsed;
     };
     CLI::App app;
-    app.set_help_flag();
-    hostcore::addBridgeFlags(app, o.common);
     app.add_flag("--direct-tls", o.directTls);
-    // Each valued option is read as text here and checked below.
-    cli::Valued valued;
-    cli::addValued(
-        app, valued,
+    const auto read = hostcore::readBridgeCommandLine(
+        app, args,
         {"--jid", "--password-file", "--room", "--nick", "--bot", "--bot-channel", "--bot-address",
          "--local-port", "--server", "--tls-ca", "--flood-interval", "--queue", "--reconnect-delay",
-         "--reconnect-max", "--ping-after", "--ping-timeout", "--rejoin-delay", "--password"});
-    if (auto problem = cli::parse(app, args); !problem.empty()) {
-        return fail(std::move(problem));
+         "--reconnect-max", "--ping-after", "--ping-timeout", "--rejoin-delay", "--password"},
+        o.common,
+        [&o](const std::string& a, const std::string& v) { return readOwnOption(o, a, v); });
+    if (!read.error.empty()) {
+        return fail(read.error);
     }
     if (o.common.help) {
         return parsed;
-    }
-    if (auto extra = cli::leftOver(app); !extra.empty()) {
-        return fail(std::move(extra));
-    }
-    bool botChannelGiven = false;
-    for (const auto& [a, value] : valued) {
-        if (!value) {
-            continue;
-        }
-        const std::string& v = *value;
-        if (auto read = hostcore::readBridgeOption(o.common, a, v); read.known) {
-            if (!read.error.empty()) {
-                return fail(std::move(read.error));
-            }
-            botChannelGiven = botChannelGiven || a == "--bot-channel";
-        } else if (a == "--server") {
-            if (!cli::splitHostPort(v, o.serverHost, o.serverPort)) {
-                return fail("--server: '" + v + "' is not HOST:PORT");
-            }
-        } else if (v.size() > kLongestName) {
-            return fail(a + ": '" + v.substr(0, 40) + "...' is longer than " +
-                        std::to_string(kLongestName) + " bytes");
-        } else if (a == "--jid") {
-            if (!validJid(v, true)) {
-                return fail("--jid: '" + v + "' is no JID such as bot@example.org");
-            }
-            o.jid = v;
-        } else if (a == "--room") {
-            if (!validJid(v, false)) {
-                return fail("--room: '" + v +
-                            "' is no room JID such as слова@conference.example.org");
-            }
-            o.room = v;
-        } else if (a == "--nick") {
-            if (!plainText(v)) {
-                return fail("--nick: '" + v + "' must be non-empty, without control characters");
-            }
-            o.nick = v;
-        } else {
-            if (v.empty()) {
-                return fail(a + " needs a value");
-            }
-            (a == "--tls-ca" ? o.tlsCa : o.passwordFile) = v;
-        }
     }
     if (o.jid.empty()) {
         return fail("--jid is required (the bot's account, such as bot@example.org)");
@@ -152,7 +138,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (o.room.empty()) {
         return fail("--room is required (such as слова@conference.example.org)");
     }
-    if (!botChannelGiven) {
+    if (!read.botChannelGiven) {
         const auto bytes = encoding::fromUtf8(localOf(o.room));
         if (!bytes) {
             return fail("--room: '" + o.room +
