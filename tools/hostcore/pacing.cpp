@@ -56,4 +56,23 @@ Millis Backoff::next() {
     return wait;
 }
 
+KeepAlive::Step KeepAlive::step(Millis now) {
+    if (m_askedAt) {
+        if (now - *m_askedAt < m_answerWithin) {
+            return Step::Wait;
+        }
+        m_askedAt.reset();
+        return Step::GiveUp;
+    }
+    if (now - m_lastHeard < m_askAfter) {
+        return Step::Wait;
+    }
+    m_askedAt = now;
+    return Step::Ask;
+}
+
+std::string KeepAlive::silence() const {
+    return "the server has not answered for " + formatSeconds(m_askAfter + m_answerWithin);
+}
+
 }  // namespace hostcore

@@ -69,7 +69,10 @@ bool fromUser(const irc::Message& m) {
 }  // namespace
 
 IrcSession::IrcSession(SessionConfig config, SessionOutput& out)
-    : m_config(std::move(config)), m_out(out), m_nick(m_config.nick) {}
+    : m_config(std::move(config)),
+      m_out(out),
+      m_nick(m_config.nick),
+      m_keepAlive(m_config.pingAfter, m_config.pingTimeout) {}
 
 std::string IrcSession::ownPrefix() const {
     if (!m_prefix.empty()) {
@@ -94,8 +97,7 @@ void IrcSession::connected(Millis now) {
     m_capList.clear();
     m_topicLength.reset();
     m_connectedAt = now;
-    m_lastHeard = now;
-    m_pingSentAt.reset();
+    m_keepAlive.heard(now);
     m_rejoinAt.reset();
     m_logged.clear();
     if (!m_config.serverPassword.empty()) {
@@ -113,13 +115,12 @@ void IrcSession::connected(Millis now) {
 void IrcSession::disconnected() {
     m_state = State::Offline;
     m_sasl = Sasl::Off;
-    m_pingSentAt.reset();
+    m_keepAlive.stop();
     m_rejoinAt.reset();
 }
 
 void IrcSession::received(const irc::Message& m, Millis now) {
-    m_lastHeard = now;
-    m_pingSentAt.reset();
+    m_keepAlive.heard(now);
     const std::string& c = m.command;
     if (c == "PING") {
         // Servers send one short token; a longer one is cut, so the answer is one line.
@@ -338,7 +339,7 @@ void IrcSession::registered(const irc::Message& m) {
         m_prefix = mask;
     }
     log("registered", "registered as " + m_nick);
-    m_nickRetryAt = m_lastHeard + m_config.nickRetry;
+    m_nickRetryAt = m_keepAlive.lastHeard() + m_config.nickRetry;
     join();
 }
 
@@ -403,17 +404,15 @@ void IrcSession::tick(Millis now) {
                              hostcore::formatSeconds(m_config.pingTimeout) + " of connecting");
         return;
     }
-    if (m_pingSentAt) {
-        if (now - *m_pingSentAt >= m_config.pingTimeout) {
-            m_pingSentAt.reset();
-            m_out.dropConnection(
-                "the server has not answered for " +
-                hostcore::formatSeconds(m_config.pingAfter + m_config.pingTimeout));
+    switch (m_keepAlive.step(now)) {
+        case hostcore::KeepAlive::Step::GiveUp:
+            m_out.dropConnection(m_keepAlive.silence());
             return;
-        }
-    } else if (now - m_lastHeard >= m_config.pingAfter) {
-        m_pingSentAt = now;
-        send("PING", {"keepalive"}, "PING");
+        case hostcore::KeepAlive::Step::Wait:
+            break;
+        case hostcore::KeepAlive::Step::Ask:
+            send("PING", {"keepalive"}, "PING");
+            break;
     }
     if (m_state == State::Registered && m_rejoinAt && now >= *m_rejoinAt) {
         m_rejoinAt.reset();

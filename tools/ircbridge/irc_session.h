@@ -101,8 +101,7 @@ private:
     std::string m_capList;
     std::optional<std::size_t> m_topicLength;
     Millis m_connectedAt{0};
-    Millis m_lastHeard{0};
-    std::optional<Millis> m_pingSentAt;
+    hostcore::KeepAlive m_keepAlive;
     std::optional<Millis> m_rejoinAt;
     Millis m_nickRetryAt{0};
     std::set<std::string> m_logged;  // refusals already reported on this connection

@@ -36,7 +36,11 @@ std::string withReason(std::string what, StanzaView item) {
 }  // namespace
 
 MucSession::MucSession(xmpp_ctx_t* ctx, SessionConfig config, SessionOutput& out)
-    : m_ctx(ctx), m_config(std::move(config)), m_out(out), m_nick(m_config.nick) {}
+    : m_ctx(ctx),
+      m_config(std::move(config)),
+      m_out(out),
+      m_nick(m_config.nick),
+      m_keepAlive(m_config.pingAfter, m_config.pingTimeout) {}
 
 std::string MucSession::nextId(std::string_view kind) {
     return m_config.idPrefix + std::string(kind) + std::to_string(++m_nextId);
@@ -49,8 +53,7 @@ std::string MucSession::occupantJid(std::string_view nick) const {
 void MucSession::online(const std::string& boundJid, Millis now) {
     m_state = State::Online;
     m_boundJid = boundJid;
-    m_lastHeard = now;
-    m_pingSentAt.reset();
+    m_keepAlive.heard(now);
     m_pingId.clear();
     m_configId.clear();
     m_rejoinAt.reset();
@@ -62,7 +65,7 @@ void MucSession::online(const std::string& boundJid, Millis now) {
 void MucSession::offline() {
     m_state = State::Offline;
     m_live = false;
-    m_pingSentAt.reset();
+    m_keepAlive.stop();
     m_rejoinAt.reset();
     m_occupants.clear();
 }
@@ -103,8 +106,7 @@ void MucSession::received(StanzaView stanza, Millis now) {
     if (m_state == State::Offline) {
         return;
     }
-    m_lastHeard = now;
-    m_pingSentAt.reset();
+    m_keepAlive.heard(now);
     const std::string_view name = stanza.name();
     if (name == "presence") {
         presence(stanza, now);
@@ -377,30 +379,32 @@ void MucSession::submitInstantRoom() {
     send(iq);
 }
 
+void MucSession::askWhetherStillThere() {
+    // Asking our own occupant also tells whether the room still has us.
+    m_pingId = nextId("ping");
+    Stanza ping(m_ctx, "ping", kPingNs);
+    Stanza iq(m_ctx, "iq");
+    iq.set("type", "get")
+        .set("id", m_pingId)
+        .set("to",
+             m_state == State::Joined ? occupantJid(m_nick) : std::string(domainOf(m_boundJid)))
+        .add(std::move(ping));
+    send(iq);
+}
+
 void MucSession::tick(Millis now) {
     if (m_state == State::Offline) {
         return;
     }
-    if (m_pingSentAt) {
-        if (now - *m_pingSentAt >= m_config.pingTimeout) {
-            m_pingSentAt.reset();
-            m_out.dropConnection(
-                "the server has not answered for " +
-                hostcore::formatSeconds(m_config.pingAfter + m_config.pingTimeout));
+    switch (m_keepAlive.step(now)) {
+        case hostcore::KeepAlive::Step::GiveUp:
+            m_out.dropConnection(m_keepAlive.silence());
             return;
-        }
-    } else if (now - m_lastHeard >= m_config.pingAfter) {
-        // Asking our own occupant also tells whether the room still has us.
-        m_pingSentAt = now;
-        m_pingId = nextId("ping");
-        Stanza ping(m_ctx, "ping", kPingNs);
-        Stanza iq(m_ctx, "iq");
-        iq.set("type", "get")
-            .set("id", m_pingId)
-            .set("to",
-                 m_state == State::Joined ? occupantJid(m_nick) : std::string(domainOf(m_boundJid)))
-            .add(std::move(ping));
-        send(iq);
+        case hostcore::KeepAlive::Step::Wait:
+            break;
+        case hostcore::KeepAlive::Step::Ask:
+            askWhetherStillThere();
+            break;
     }
     if (m_state == State::Joining && now - m_joinSentAt >= m_config.pingTimeout) {
         log("join-timeout", "no answer from " + m_config.room + " to joining in " +

@@ -91,6 +91,7 @@ private:
     void iq(StanzaView iq, Millis now);
     void askForNick();
     void submitInstantRoom();
+    void askWhetherStillThere();
     std::string occupantJid(std::string_view nick) const;
     std::string identityOf(std::string_view nick, StanzaView stanza) const;
 
@@ -108,9 +109,8 @@ private:
     unsigned long long m_nextId = 0;
     std::string m_pingId;
     std::string m_configId;
-    Millis m_lastHeard{0};
+    hostcore::KeepAlive m_keepAlive;
     Millis m_joinSentAt{0};
-    std::optional<Millis> m_pingSentAt;
     std::optional<Millis> m_rejoinAt;
     Millis m_nickRetryAt{0};
 };
