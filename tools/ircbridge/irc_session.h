@@ -66,8 +66,6 @@ public:
     std::string ownPrefix() const;
     /// The longest topic the server keeps (its TOPICLEN), when it said.
     std::optional<std::size_t> topicLength() const { return m_topicLength; }
-    /// A SASL login this session started is waiting for the server's challenge or answer.
-    bool loggingIn() const { return m_sasl == Sasl::Challenged || m_sasl == Sasl::Answered; }
 
 private:
     // A login this session started, step by step; only Challenged may be answered, once.

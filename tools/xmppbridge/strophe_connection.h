@@ -57,7 +57,6 @@ public:
     /// Starts connecting to the address (a literal IPv4 or IPv6 address, so that nothing
     /// blocks on a resolver) and port; false with the reason when it cannot even start.
     bool open(const std::string& address, std::uint16_t port, std::string& error);
-    bool isOpen() const { return m_conn != nullptr; }
     void send(const Stanza& stanza);
     bool sendQueueEmpty() const;
     /// Ends the connection at once, without a goodbye (the server is gone or hangs).
