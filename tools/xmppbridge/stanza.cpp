@@ -63,10 +63,6 @@ std::vector<StanzaView> StanzaView::children(const char* name, const char* ns) c
     return out;
 }
 
-StanzaView StanzaView::childIn(const char* ns) const {
-    return child(nullptr, ns);
-}
-
 std::string StanzaView::text() const {
     if (!m_stanza) {
         return {};

@@ -37,8 +37,6 @@ public:
     /// The first child element of the name (and namespace, when given).
     StanzaView child(const char* name, const char* ns = nullptr) const;
     std::vector<StanzaView> children(const char* name, const char* ns = nullptr) const;
-    /// The first child element in the namespace, whatever its name.
-    StanzaView childIn(const char* ns) const;
     /// The text of the element, its text children joined.
     std::string text() const;
     /// The whole stanza as XML.
